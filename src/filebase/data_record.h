@@ -1,0 +1,40 @@
+// A data record: 118 bytes in the .dat file at the offset an index record
+// gives. Text fields end at their first ETX or fill their whole width.
+#pragma once
+
+#include <cstddef>
+
+#include "text/short_text.h"
+
+namespace fbpage {
+
+struct DataLayout {
+  static constexpr std::size_t kSizeOffset = 0;  // size in bytes as decimal text
+  static constexpr std::size_t kSizeWidth = 9;
+  static constexpr std::size_t kDescriptionOffset = 9;  // one-line description
+  static constexpr std::size_t kDescriptionWidth = 58;
+  static constexpr std::size_t kUnreadOffset = 67;
+  static constexpr std::size_t kUnreadWidth = 46;
+  static constexpr std::size_t kMarkerOffset = 113;  // '!' when an extended description exists
+  static constexpr std::size_t kMarkerWidth = 1;
+  static constexpr std::size_t kTailOffset = 114;
+  static constexpr std::size_t kTailWidth = 4;
+  static constexpr std::size_t kSize = 118;
+};
+static_assert(DataLayout::kSizeWidth + DataLayout::kDescriptionWidth + DataLayout::kUnreadWidth +
+                  DataLayout::kMarkerWidth + DataLayout::kTailWidth ==
+              DataLayout::kSize);
+static_assert(DataLayout::kMarkerOffset == DataLayout::kUnreadOffset + DataLayout::kUnreadWidth);
+
+inline constexpr char kExtendedMarker = '!';
+
+struct DataRecord {
+  ShortText sizeText;     // before the first ETX, not trimmed
+  ShortText description;  // before the first ETX, not trimmed
+  char extMarker;
+};
+
+// Decodes the 118 bytes at `bytes`.
+DataRecord DecodeDataRecord(const char* bytes);
+
+}  // namespace fbpage

@@ -1,0 +1,52 @@
+#include "filebase/extended_description.h"
+
+#include "text/helpers.h"
+#include "text/text_file.h"
+
+namespace fbpage {
+namespace {
+
+using platform::Check;
+using platform::Place;
+
+Failure ReadLines(TextReader& reader, const ShortText& name, ExtendedDescription& description) {
+  description.lineCount = 0;
+  for (;;) {
+    ShortText& line = description.lines[description.lineCount++];
+    if (Failure failure = Check(Place::kReadExtendedLine, ReadTextLine(reader, line, true), name.view());
+        failure.failed()) {
+      return failure;
+    }
+    if (line.view().find(kNul) != std::string_view::npos) {
+      line = TakeToken(kNul, line);
+      return {};
+    }
+    if (description.lineCount == kExtendedMaxLines) return {};
+    bool atEnd = false;
+    if (Failure failure = Check(Place::kPeekExtendedEnd, AtTextEnd(reader, atEnd), name.view());
+        failure.failed()) {
+      return failure;
+    }
+    if (atEnd) return {};
+  }
+}
+
+}  // namespace
+
+Failure ReadExtendedDescription(const ShortText& basePath, std::uint32_t dataOffset,
+                                ExtendedDescription& description) {
+  const ShortText name = Compose(basePath.view(), ".exb");
+  TextReader reader;
+  if (Failure failure = Check(Place::kOpenExtendedFile, OpenTextForReading(name.view(), reader), name.view());
+      failure.failed()) {
+    return failure;
+  }
+  SetHandlePosition(reader, ExtendedBlockStart(dataOffset));
+  if (Failure failure = ReadLines(reader, name, description); failure.failed()) {
+    platform::CloseQuietly(reader.file);
+    return failure;
+  }
+  return Check(Place::kCloseExtendedFile, CloseText(reader), name.view());
+}
+
+}  // namespace fbpage

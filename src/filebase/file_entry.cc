@@ -1,0 +1,80 @@
+#include "filebase/file_entry.h"
+
+#include <cstring>
+
+#include "filebase/data_record.h"
+
+namespace fbpage {
+
+using platform::Check;
+using platform::Place;
+
+IoStatus OpenIndexFile(const ShortText& name, IndexFile& index) {
+  index.name = name;
+  index.size = index.consumed = 0;
+  index.start = index.end = 0;
+  return platform::OpenForReading(name.view(), index.file);
+}
+
+Failure MeasureIndexFile(IndexFile& index) {
+  return Check(Place::kSizeIndexFile, platform::FileSize(index.file, index.size), index.name.view());
+}
+
+Failure OpenDataFile(const ShortText& name, DataFile& data) {
+  data.name = name;
+  return Check(Place::kOpenDataFile, platform::OpenForReading(name.view(), data.file), name.view());
+}
+
+Failure CloseIndexFile(IndexFile& index) {
+  return Check(Place::kCloseIndexFile, platform::Close(index.file), index.name.view());
+}
+
+Failure CloseDataFile(DataFile& data) {
+  return Check(Place::kCloseDataFile, platform::Close(data.file), data.name.view());
+}
+
+namespace {
+
+// Makes sure a whole record is buffered, refilling with as many as fit.
+IoStatus FillRecord(IndexFile& index) {
+  if (index.end - index.start >= IndexLayout::kSize) return {};
+  const std::size_t left = index.end - index.start;
+  std::memmove(index.buffer, index.buffer + index.start, left);
+  index.start = 0;
+  index.end = left;
+  std::size_t got = 0;
+  const IoStatus status = platform::ReadSome(index.file, index.buffer + left, sizeof index.buffer - left, got);
+  if (!status.ok()) return status;
+  index.end += got;
+  if (index.end < IndexLayout::kSize) return IoStatus{platform::kShortRead, 0};
+  return {};
+}
+
+}  // namespace
+
+Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry) {
+  if (Failure failure = Check(Place::kReadIndexRecord, FillRecord(index), index.name.view()); failure.failed()) {
+    return failure;
+  }
+  const IndexRecord record = DecodeIndexRecord(index.buffer + index.start);
+  index.start += IndexLayout::kSize;
+  index.consumed += IndexLayout::kSize;
+
+  char bytes[DataLayout::kSize];
+  if (Failure failure = Check(Place::kReadDataRecord,
+                              platform::ReadAt(data.file, record.dataOffset, bytes, sizeof bytes), data.name.view());
+      failure.failed()) {
+    return failure;
+  }
+  const DataRecord fields = DecodeDataRecord(bytes);
+  entry.fileName = MakeFileName(std::string_view(record.fileName11.data(), record.fileName11.size()));
+  entry.dataOffset = record.dataOffset;
+  entry.sizeText = fields.sizeText;
+  entry.description = fields.description;
+  entry.hasExtended = fields.extMarker == kExtendedMarker;
+  return {};
+}
+
+bool AtEnd(const IndexFile& index) { return index.consumed >= index.size; }
+
+}  // namespace fbpage

@@ -1,0 +1,60 @@
+// Reading an area's files one entry at a time: the next index record, then
+// the data record it points to. Nothing is kept beyond the current entry.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "filebase/index_record.h"
+#include "platform/failure.h"
+#include "platform/file.h"
+#include "text/short_text.h"
+
+namespace fbpage {
+
+using platform::Failure;
+using platform::IoStatus;
+
+struct FileEntry {
+  ShortText fileName;
+  std::uint32_t dataOffset = 0;
+  ShortText sizeText;
+  ShortText description;
+  bool hasExtended = false;
+};
+
+// The .ixb file, read in large blocks of whole records.
+struct IndexFile {
+  static constexpr std::size_t kBufferRecords = 2048;
+  platform::File file;
+  ShortText name;
+  std::uint64_t size = 0;      // taken once, when the file is opened
+  std::uint64_t consumed = 0;  // bytes handed out as records
+  std::size_t start = 0;       // unread bytes are buffer[start, end)
+  std::size_t end = 0;
+  char buffer[kBufferRecords * IndexLayout::kSize];
+};
+
+// The .dat file, read by position.
+struct DataFile {
+  platform::File file;
+  ShortText name;
+};
+
+// Opens the index file for reading. A failure here means the area is missing.
+IoStatus OpenIndexFile(const ShortText& name, IndexFile& index);
+// Learns the index file's size, for AtEnd.
+Failure MeasureIndexFile(IndexFile& index);
+Failure OpenDataFile(const ShortText& name, DataFile& data);
+Failure CloseIndexFile(IndexFile& index);
+Failure CloseDataFile(DataFile& data);
+
+// Reads the next index record and its data record into `entry`. Fewer than
+// 22 bytes left in the index, or fewer than 118 at the data offset, is a
+// short read (error 100).
+Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry);
+
+// True when every byte of the index file has been read.
+bool AtEnd(const IndexFile& index);
+
+}  // namespace fbpage

@@ -1,0 +1,39 @@
+// An index record: the .ixb file is a plain run of 22-byte records, one per
+// file of the area, in listing order. Integers are little-endian.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "text/short_text.h"
+
+namespace fbpage {
+
+struct IndexLayout {
+  static constexpr std::size_t kNameOffset = 0;        // 8.3 name without its dot, space padded
+  static constexpr std::size_t kNameWidth = 11;
+  static constexpr std::size_t kDataOffsetOffset = 11;  // 24-bit offset of the data record
+  static constexpr std::size_t kDataOffsetWidth = 3;
+  static constexpr std::size_t kUnreadOffset = 14;
+  static constexpr std::size_t kUnreadWidth = 8;
+  static constexpr std::size_t kSize = 22;
+};
+static_assert(IndexLayout::kNameWidth + IndexLayout::kDataOffsetWidth + IndexLayout::kUnreadWidth ==
+              IndexLayout::kSize);
+
+struct IndexRecord {
+  std::array<char, IndexLayout::kNameWidth> fileName11;
+  std::uint32_t dataOffset;  // 0 to 16777215
+};
+
+// Decodes the 22 bytes at `bytes`.
+IndexRecord DecodeIndexRecord(const char* bytes);
+
+// The dotted name: a dot before the extension part, cut at the first space
+// that remains, both pieces trimmed and joined ("MY FILE TXT" gives
+// "MYFILE .TXT", "NOEXT      " gives "NOEXT.").
+ShortText MakeFileName(std::string_view fileName11);
+
+}  // namespace fbpage

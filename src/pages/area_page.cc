@@ -1,0 +1,107 @@
+#include "pages/area_page.h"
+
+#include "filebase/extended_description.h"
+#include "filebase/file_entry.h"
+#include "pages/page_lines.h"
+#include "text/helpers.h"
+#include "text/text_file.h"
+
+namespace fbpage {
+namespace {
+
+using platform::Check;
+using platform::Place;
+
+struct AreaFiles {
+  IndexFile index;
+  DataFile data;
+  TextWriter page;
+  ShortText pagePath;
+  ShortText basePath;
+  ExtendedDescription extended;  // slots reused for every described file
+};
+
+Failure WriteLine(AreaFiles& files, Place place, const ShortText& line) {
+  return Check(place, WriteTextLine(files.page, line), files.pagePath.view());
+}
+
+Failure WriteEntry(AreaFiles& files, const ShortText& urlPrefix, const FileEntry& entry) {
+  const auto write = [&](const ShortText& line) { return WriteLine(files, Place::kWriteAreaEntry, line); };
+  Failure failure = write(ShortText(kSeparatorLine));
+  if (!failure.failed()) failure = write(LinkLine(urlPrefix, entry.fileName, entry.sizeText));
+  if (!entry.hasExtended) {
+    if (!failure.failed()) failure = write(DescriptionLine(entry.description));
+    return failure;
+  }
+  for (std::size_t i = 0; i < files.extended.lineCount && !failure.failed(); ++i) {
+    failure = write(DescriptionLine(files.extended.lines[i]));
+  }
+  return failure;
+}
+
+// Everything from the heading to the published page; the files are open.
+Failure WritePage(AreaFiles& files, const ShortText& areaTitle, const ShortText& urlPrefix) {
+  for (const ShortText& line : {AreaTitleLine(areaTitle), AreaHeadingLine(areaTitle)}) {
+    if (Failure failure = WriteLine(files, Place::kWriteAreaHeading, line); failure.failed()) return failure;
+  }
+
+  // An empty index is an area with no files yet, so the end is tested first.
+  AreaTotals totals;
+  FileEntry entry;
+  while (!AtEnd(files.index)) {
+    if (Failure failure = ReadFileEntry(files.index, files.data, entry); failure.failed()) return failure;
+    if (entry.hasExtended) {
+      if (Failure failure = ReadExtendedDescription(files.basePath, entry.dataOffset, files.extended);
+          failure.failed()) {
+        return failure;
+      }
+    }
+    if (Failure failure = WriteEntry(files, urlPrefix, entry); failure.failed()) return failure;
+    totals.fileCount += 1;
+    totals.totalBytes += TextToLong(entry.sizeText);
+  }
+
+  const ShortText totalsLine = TotalsLine(totals);
+  for (const std::string_view line : {kSeparatorLine, totalsLine.view(), kSeparatorLine, kBodyEndLine}) {
+    if (Failure failure = WriteLine(files, Place::kWriteAreaClosing, ShortText(line)); failure.failed()) {
+      return failure;
+    }
+  }
+
+  if (Failure failure = CloseDataFile(files.data); failure.failed()) return failure;
+  if (Failure failure = CloseIndexFile(files.index); failure.failed()) return failure;
+  if (Failure failure = Check(Place::kCloseAreaPage, CloseText(files.page), files.pagePath.view());
+      failure.failed()) {
+    return failure;
+  }
+  return Check(Place::kPublishAreaPage, PublishText(files.page, files.pagePath.view()), files.pagePath.view());
+}
+
+}  // namespace
+
+Failure BuildAreaPage(ShortText basePath, ShortText areaTitle, ShortText urlPrefix, ShortText pagePath) {
+  AreaFiles files;
+  files.basePath = basePath;
+  files.pagePath = pagePath;
+  if (!OpenIndexFile(Compose(basePath.view(), ".ixb"), files.index).ok()) {
+    WriteTextLine(kConsole, MissingAreaLine(basePath));
+    return {};
+  }
+  Failure failure = MeasureIndexFile(files.index);
+  if (!failure.failed()) failure = OpenDataFile(Compose(basePath.view(), ".dat"), files.data);
+  if (!failure.failed()) {
+    failure = Check(Place::kCreateAreaPage, CreateTextForWriting(pagePath.view(), files.page), pagePath.view());
+  }
+  if (!failure.failed()) failure = WritePage(files, areaTitle, urlPrefix);
+  if (failure.failed()) {
+    // The run ends here: drop the unfinished page and let go of the inputs.
+    DiscardText(files.page);
+    platform::CloseQuietly(files.index.file);
+    platform::CloseQuietly(files.data.file);
+    return failure;
+  }
+  WriteTextLine(kConsole, ShortText(kAreaDoneText));
+  return {};
+}
+
+}  // namespace fbpage

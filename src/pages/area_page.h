@@ -1,0 +1,19 @@
+// One area's page: a heading with its title, an entry per file in index
+// order (download link, size, description), and the area's totals.
+#pragma once
+
+#include "platform/failure.h"
+#include "text/short_text.h"
+
+namespace fbpage {
+
+using platform::Failure;
+
+// Writes the page of the area whose files are `basePath` + ".ixb", ".dat"
+// and ".exb" to `pagePath`, and ends the console line the caller began with
+// " .. done!". An area whose index file does not open is missing: the
+// console line is overwritten with a message, no page is written, and that
+// is no failure. On a failure the page keeps its previous content.
+Failure BuildAreaPage(ShortText basePath, ShortText areaTitle, ShortText urlPrefix, ShortText pagePath);
+
+}  // namespace fbpage

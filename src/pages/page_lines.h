@@ -1,0 +1,37 @@
+// The lines of an area page and of the console line that ends an area.
+// Texts from the file base are written by uploaders, so they are HTML-escaped
+// (& < > "); a file name in a link is percent-encoded first. Texts from the
+// configuration are the sysop's own and go in as written. Every line is one
+// ShortText, so it is cut after its 255th byte.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "text/short_text.h"
+
+namespace fbpage {
+
+struct AreaTotals {
+  std::int64_t fileCount = 0;
+  std::int64_t totalBytes = 0;
+};
+
+inline constexpr std::string_view kSeparatorLine = "<hr>";
+inline constexpr std::string_view kBodyEndLine = "</body>";
+inline constexpr std::string_view kAreaDoneText = " .. done!";
+
+void AppendHtmlEscaped(ShortText& line, std::string_view text);
+// Every byte outside A-Z a-z 0-9 - . _ ~ ! $ & ' ( ) * + , ; = : @ as %XX,
+// then HTML-escaped (only & of those needs it).
+void AppendHrefName(ShortText& line, std::string_view fileName);
+
+ShortText AreaTitleLine(const ShortText& areaTitle);
+ShortText AreaHeadingLine(const ShortText& areaTitle);
+ShortText LinkLine(const ShortText& urlPrefix, const ShortText& fileName, const ShortText& sizeText);
+ShortText DescriptionLine(const ShortText& text);
+ShortText TotalsLine(const AreaTotals& totals);
+// A CR first, so it overwrites the progress text of the console line.
+ShortText MissingAreaLine(const ShortText& basePath);
+
+}  // namespace fbpage

@@ -1,0 +1,113 @@
+#include "platform/failure.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/process.h"
+
+namespace fbpage::platform {
+namespace {
+
+using enum Place;
+using enum Operation;
+
+// One row per checked place; no two rows share a pair.
+constexpr PlaceInfo kPlaces[] = {
+    {kNone, 0x0000, 0x0000, kOpen},
+    {kReadConfigHeader, 0x0A12, 0x0041, kRead},
+    {kReadConfigLine, 0x0A12, 0x00B7, kRead},
+    {kPeekConfigEnd, 0x0A12, 0x00E3, kRead},
+    {kCreateIndexPage, 0x0A12, 0x0112, kCreate},
+    {kWriteIndexHeading, 0x0A12, 0x0139, kWrite},
+    {kWriteIndexLink, 0x0A12, 0x01C4, kWrite},
+    {kWriteIndexClosing, 0x0A12, 0x0215, kWrite},
+    {kCloseIndexPage, 0x0A12, 0x0233, kClose},
+    {kPublishIndexPage, 0x0A12, 0x0248, kPublish},
+    {kOpenDataFile, 0x0B3E, 0x0027, kOpen},
+    {kSizeIndexFile, 0x0B3E, 0x0052, kPosition},
+    {kCreateAreaPage, 0x0B3E, 0x0090, kCreate},
+    {kWriteAreaHeading, 0x0B3E, 0x00C9, kWrite},
+    {kReadIndexRecord, 0x0C07, 0x0034, kRead},
+    {kReadDataRecord, 0x0C07, 0x0081, kRead},
+    {kOpenExtendedFile, 0x0C4A, 0x0019, kOpen},
+    {kReadExtendedLine, 0x0C4A, 0x0066, kRead},
+    {kPeekExtendedEnd, 0x0C4A, 0x009B, kRead},
+    {kCloseExtendedFile, 0x0C4A, 0x00D2, kClose},
+    {kWriteAreaEntry, 0x0B3E, 0x0141, kWrite},
+    {kWriteAreaClosing, 0x0B3E, 0x01F3, kWrite},
+    {kCloseDataFile, 0x0B3E, 0x0238, kClose},
+    {kCloseIndexFile, 0x0B3E, 0x024B, kClose},
+    {kCloseAreaPage, 0x0B3E, 0x025E, kClose},
+    {kPublishAreaPage, 0x0B3E, 0x0277, kPublish},
+};
+static_assert(std::size(kPlaces) == static_cast<std::size_t>(kCount));
+
+// Rows stand in the order of the places, and no two share a pair.
+constexpr bool TableIsSound() {
+  for (std::size_t i = 0; i < std::size(kPlaces); ++i) {
+    if (static_cast<std::size_t>(kPlaces[i].place) != i) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kPlaces[i].segment == kPlaces[j].segment && kPlaces[i].offset == kPlaces[j].offset) return false;
+    }
+  }
+  return true;
+}
+static_assert(TableIsSound());
+
+const char* VerbFor(Operation operation) {
+  switch (operation) {
+    case kOpen:
+      return "cannot open";
+    case kCreate:
+    case kPublish:
+      return "cannot create";
+    case kRead:
+      return "cannot read";
+    case kPosition:
+      return "cannot position in";
+    case kWrite:
+      return "cannot write";
+    case kClose:
+      return "cannot close";
+  }
+  return "cannot use";
+}
+
+std::string Reason(const IoStatus& status) {
+  if (status.osErrno != 0) return std::strerror(status.osErrno);
+  if (status.error == kShortRead) return "the file ends inside a record";
+  if (status.error == kShortWrite) return "not all bytes were written";
+  return "error " + std::to_string(status.error);
+}
+
+}  // namespace
+
+const PlaceInfo& InfoFor(Place place) {
+  const auto index = static_cast<std::size_t>(place);
+  return kPlaces[index < std::size(kPlaces) ? index : 0];
+}
+
+Failure Check(Place place, IoStatus status, std::string_view fileName) {
+  if (status.ok()) return {};
+  return Failure{place, status, std::string(UsableName(fileName))};
+}
+
+std::string RuntimeErrorLine(const Failure& failure) {
+  const PlaceInfo& info = InfoFor(failure.place);
+  char line[64];
+  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", failure.status.error % 1000,
+                info.segment, info.offset);
+  return line;
+}
+
+std::string ReasonLine(const Failure& failure) {
+  return std::string("fbpage: ") + VerbFor(InfoFor(failure.place).operation) + " " + failure.fileName +
+         ": " + Reason(failure.status) + "\n";
+}
+
+void ReportFailure(const Failure& failure) {
+  WriteStandardOutput(RuntimeErrorLine(failure));
+  WriteStandardError(ReasonLine(failure));
+}
+
+}  // namespace fbpage::platform

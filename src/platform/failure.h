@@ -1,0 +1,76 @@
+// The failure rule: a checked file operation that fails ends the run with a
+// run-time error line naming the place of the check, a line on standard
+// error saying what broke, and the error number as exit status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/error_numbers.h"
+#include "platform/file.h"
+
+namespace fbpage::platform {
+
+// Every place where a file operation's result is checked.
+enum class Place : std::uint8_t {
+  kNone,
+  kReadConfigHeader,
+  kReadConfigLine,
+  kPeekConfigEnd,
+  kCreateIndexPage,
+  kWriteIndexHeading,
+  kWriteIndexLink,
+  kWriteIndexClosing,
+  kCloseIndexPage,
+  kPublishIndexPage,
+  kOpenDataFile,
+  kSizeIndexFile,
+  kCreateAreaPage,
+  kWriteAreaHeading,
+  kReadIndexRecord,
+  kReadDataRecord,
+  kOpenExtendedFile,
+  kReadExtendedLine,
+  kPeekExtendedEnd,
+  kCloseExtendedFile,
+  kWriteAreaEntry,
+  kWriteAreaClosing,
+  kCloseDataFile,
+  kCloseIndexFile,
+  kCloseAreaPage,
+  kPublishAreaPage,
+  kCount
+};
+
+struct PlaceInfo {
+  Place place;
+  std::uint16_t segment;  // shown as XXXX:XXXX in the run-time error line
+  std::uint16_t offset;
+  Operation operation;
+};
+
+// The row of the table of places for `place`.
+const PlaceInfo& InfoFor(Place place);
+
+struct Failure {
+  Place place = Place::kNone;
+  IoStatus status;
+  std::string fileName;
+  bool failed() const { return place != Place::kNone; }
+};
+
+// A failure at `place` when `status` is not ok, else no failure.
+Failure Check(Place place, IoStatus status, std::string_view fileName);
+
+// "Runtime error 002 at 0A1C:0040." and CR LF.
+std::string RuntimeErrorLine(const Failure& failure);
+
+// "fbpage: cannot open NAME: REASON" and LF.
+std::string ReasonLine(const Failure& failure);
+
+// Writes the run-time error line to standard output and the reason line to
+// standard error.
+void ReportFailure(const Failure& failure);
+
+}  // namespace fbpage::platform

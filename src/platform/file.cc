@@ -1,0 +1,173 @@
+#include "platform/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace fbpage::platform {
+namespace {
+
+std::string DirectoryOf(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(name.substr(0, slash));
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+unsigned char LowerAscii(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(static_cast<unsigned char>(a[i])) != LowerAscii(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The directory entry that matches the last component of `name` without
+// regard to case, the first in byte order; empty when there is none.
+std::string FindIgnoringCase(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  if (last.empty()) return {};
+  DIR* directory = ::opendir(DirectoryOf(name).c_str());
+  if (directory == nullptr) return {};
+  std::string best;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view candidate(entry->d_name);
+    if (EqualIgnoringAsciiCase(candidate, last) && (best.empty() || candidate < best)) {
+      best = candidate;
+    }
+  }
+  ::closedir(directory);
+  if (best.empty()) return {};
+  return std::string(name.substr(0, slash == std::string_view::npos ? 0 : slash + 1)) + best;
+}
+
+// An area's .exb is opened once per described file: remember the last name
+// the case-insensitive lookup resolved, so the directory is scanned once.
+struct ResolvedName {
+  std::string asked;
+  std::string found;
+};
+ResolvedName lastResolved;
+
+int OpenReadOnly(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
+}  // namespace
+
+std::string_view UsableName(std::string_view name) {
+  const std::size_t nul = name.find('\0');
+  return nul == std::string_view::npos ? name : name.substr(0, nul);
+}
+
+IoStatus StatusFromErrno(Operation operation, std::string_view name) {
+  const int osErrno = errno;
+  const bool directoryExists = osErrno == ENOENT && IsDirectory(DirectoryOf(name));
+  return IoStatus{ErrorNumberFor(osErrno, operation, directoryExists), osErrno};
+}
+
+IoStatus OpenForReading(std::string_view name, File& file) {
+  const std::string exact(UsableName(name));
+  int fd = OpenReadOnly(exact);
+  if (fd < 0 && errno == ENOENT) {
+    if (lastResolved.asked == exact) {
+      fd = OpenReadOnly(lastResolved.found);
+    }
+    if (fd < 0) {
+      const std::string found = FindIgnoringCase(exact);
+      if (!found.empty()) {
+        fd = OpenReadOnly(found);
+        if (fd >= 0) lastResolved = {exact, found};
+      } else {
+        errno = ENOENT;
+      }
+    }
+  }
+  if (fd < 0) return StatusFromErrno(Operation::kOpen, exact);
+  file.fd = fd;
+  return {};
+}
+
+IoStatus ReadSome(File file, char* buffer, std::size_t want, std::size_t& got) {
+  got = 0;
+  while (got < want) {
+    const ssize_t n = ::read(file.fd, buffer + got, want - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return StatusFromErrno(Operation::kRead, {});
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+IoStatus ReadAt(File file, std::uint64_t position, char* buffer, std::size_t want) {
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t n = ::pread(file.fd, buffer + got, want - got, static_cast<off_t>(position + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return StatusFromErrno(Operation::kRead, {});
+    }
+    if (n == 0) return IoStatus{kShortRead, 0};
+    got += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+IoStatus SetPosition(File file, std::uint64_t position) {
+  if (::lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
+    return StatusFromErrno(Operation::kPosition, {});
+  }
+  return {};
+}
+
+IoStatus FileSize(File file, std::uint64_t& size) {
+  struct stat info;
+  if (::fstat(file.fd, &info) != 0) return StatusFromErrno(Operation::kPosition, {});
+  size = static_cast<std::uint64_t>(info.st_size);
+  return {};
+}
+
+IoStatus WriteAll(File file, const char* bytes, std::size_t count) {
+  std::size_t put = 0;
+  while (put < count) {
+    const ssize_t n = ::write(file.fd, bytes + put, count - put);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return StatusFromErrno(Operation::kWrite, {});
+    }
+    if (n == 0) return IoStatus{kShortWrite, 0};
+    put += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+IoStatus Close(File& file) {
+  const int fd = file.fd;
+  file.fd = -1;
+  if (::close(fd) != 0) return StatusFromErrno(Operation::kClose, {});
+  return {};
+}
+
+void CloseQuietly(File& file) {
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+}
+
+}  // namespace fbpage::platform

@@ -1,0 +1,54 @@
+// Plain file access: the only place that calls open, read, write and close.
+// Every call reports an IoStatus; error 0 means success.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/error_numbers.h"
+
+namespace fbpage::platform {
+
+struct IoStatus {
+  int error = 0;    // 0, or the number the failure rule reports
+  int osErrno = 0;  // errno behind `error`, 0 for a short read or write
+  bool ok() const { return error == 0; }
+};
+
+struct File {
+  int fd = -1;
+};
+
+// The status for the current errno after `operation` on `name` failed.
+IoStatus StatusFromErrno(Operation operation, std::string_view name);
+
+// Opens an existing file for reading only. When the exact name does not
+// exist, the first entry of its directory (in byte order) whose name matches
+// the last component without regard to ASCII case is opened instead.
+// A name ends before its first NUL.
+IoStatus OpenForReading(std::string_view name, File& file);
+
+// Reads up to `want` bytes; `got` < `want` only at the end of the file.
+IoStatus ReadSome(File file, char* buffer, std::size_t want, std::size_t& got);
+
+// Reads exactly `want` bytes at `position`; fewer there is kShortRead.
+IoStatus ReadAt(File file, std::uint64_t position, char* buffer, std::size_t want);
+
+IoStatus SetPosition(File file, std::uint64_t position);
+IoStatus FileSize(File file, std::uint64_t& size);
+
+// Writes all bytes; a write that puts fewer is kShortWrite.
+IoStatus WriteAll(File file, const char* bytes, std::size_t count);
+
+// Closes the file and marks it closed.
+IoStatus Close(File& file);
+
+// Closes the file if it is open, ignoring the result: for inputs left open
+// when a run ends early.
+void CloseQuietly(File& file);
+
+// The name cut before its first NUL, as every file call uses it.
+std::string_view UsableName(std::string_view name);
+
+}  // namespace fbpage::platform

@@ -1,0 +1,23 @@
+// The process itself: where its program file is, its standard streams, its end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fbpage::platform {
+
+// Full path of the running program file (from /proc/self/exe); empty if unknown.
+std::string ExecutablePath();
+
+// Writes all bytes to a descriptor, standard output or standard error,
+// unbuffered, so they stand after everything written earlier. Failures are
+// ignored: there is nowhere left to report them.
+void WriteDescriptor(int fd, std::string_view bytes);
+void WriteStandardOutput(std::string_view bytes);
+void WriteStandardError(std::string_view bytes);
+
+// Removes every unpublished temporary page and ends the process with the
+// low 8 bits of `status`.
+[[noreturn]] void ExitProcess(int status);
+
+}  // namespace fbpage::platform

@@ -1,0 +1,53 @@
+// ShortText: 0 to 255 bytes of any value, NUL included, with an explicit
+// length. Assigning, appending and inserting keep the first 255 bytes of the
+// result and drop the rest without complaint. It lives on the stack and is
+// copied by value; nothing is allocated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace fbpage {
+
+class ShortText {
+ public:
+  static constexpr std::size_t kCapacity = 255;
+
+  ShortText() = default;
+  explicit ShortText(std::string_view text) { Append(text); }
+
+  std::size_t size() const { return length_; }
+  bool empty() const { return length_ == 0; }
+  char operator[](std::size_t i) const { return bytes_[i]; }
+  char back() const { return bytes_[length_ - 1]; }
+  std::string_view view() const { return {bytes_, length_}; }
+  const char* data() const { return bytes_; }
+
+  // Appends as many leading bytes of `text` as fit.
+  void Append(std::string_view text);
+  void Append(char c);
+  // Inserts `text` before position `at` (at most size()); the result is cut at 255.
+  void Insert(std::size_t at, std::string_view text);
+  // Keeps the first `count` bytes (no effect when the text is shorter).
+  void Truncate(std::size_t count);
+  // Drops the first `count` bytes.
+  void RemovePrefix(std::size_t count);
+  bool Full() const { return length_ == kCapacity; }
+
+  friend bool operator==(const ShortText& a, const ShortText& b) { return a.view() == b.view(); }
+
+ private:
+  std::uint8_t length_ = 0;
+  char bytes_[kCapacity] = {};
+};
+
+// Appends every part in turn, as a line is composed by successive appends.
+template <typename... Parts>
+ShortText Compose(const Parts&... parts) {
+  ShortText text;
+  (text.Append(std::string_view(parts)), ...);
+  return text;
+}
+
+}  // namespace fbpage

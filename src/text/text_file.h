@@ -1,0 +1,73 @@
+// Text files read and written line by line, and the console.
+//
+// Reading: a line ends at CR, LF or CR LF; at most 255 bytes of it are kept
+// and the rest is skipped; a Ctrl-Z ends the text and is never consumed, so
+// every later read gives an empty line; reading at the end gives an empty
+// line and is no error. Writing: each line gets CR LF; bytes go out as they
+// are. Both sides are buffered: no system call per line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/file.h"
+#include "platform/publish.h"
+#include "text/short_text.h"
+
+namespace fbpage {
+
+using platform::IoStatus;
+
+// One .exb block; large enough that a configuration takes a few reads.
+inline constexpr std::size_t kReadBufferSize = 512;
+inline constexpr std::size_t kWriteBufferSize = 32 * 1024;
+
+struct TextReader {
+  platform::File file;
+  std::size_t start = 0;  // unread bytes are buffer[start, end)
+  std::size_t end = 0;
+  bool physicalEnd = false;  // no bytes are left in the file beyond the buffer
+  char buffer[kReadBufferSize];
+};
+
+IoStatus OpenTextForReading(std::string_view name, TextReader& reader);
+
+// Reads one line. With `endAtNul`, a NUL among the bytes that are kept ends
+// the line there (the NUL kept as its last byte): what follows it is never
+// wanted, so it is not read.
+IoStatus ReadTextLine(TextReader& reader, ShortText& line, bool endAtNul = false);
+
+// True when no byte is left or the next one is a Ctrl-Z.
+IoStatus AtTextEnd(TextReader& reader, bool& atEnd);
+
+// Moves the file's read position, dropping what is buffered. The result is
+// not reported: a position past the end simply reads as the end.
+void SetHandlePosition(TextReader& reader, std::uint64_t position);
+
+IoStatus CloseText(TextReader& reader);
+
+// A page being written: a temporary file that takes the final name only when
+// complete (see platform/publish.h).
+struct TextWriter {
+  platform::PendingFile pending;
+  std::size_t used = 0;
+  char buffer[kWriteBufferSize];
+};
+
+IoStatus CreateTextForWriting(std::string_view finalName, TextWriter& writer);
+IoStatus WriteTextLine(TextWriter& writer, const ShortText& line);
+// Writes out what is buffered and closes the file.
+IoStatus CloseText(TextWriter& writer);
+// Gives the closed file its final name.
+IoStatus PublishText(TextWriter& writer, std::string_view finalName);
+// Removes the unfinished file.
+void DiscardText(TextWriter& writer);
+
+// The console: shown at once, never buffered.
+struct Console {};
+inline constexpr Console kConsole{};
+void WriteText(Console, const ShortText& text);
+void WriteTextLine(Console, const ShortText& text);
+
+}  // namespace fbpage

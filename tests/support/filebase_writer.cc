@@ -1,0 +1,103 @@
+#include "filebase_writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace fbpage::testing {
+namespace {
+
+constexpr std::size_t kIndexRecord = 22;
+constexpr std::size_t kDataRecord = 118;
+constexpr std::size_t kBlock = 512;
+
+std::string Field(std::string_view text, std::size_t width) {
+  std::string field(text.substr(0, width));
+  if (field.size() < width) field.push_back('\x03');
+  field.resize(width, ' ');
+  return field;
+}
+
+}  // namespace
+
+std::string NameField(std::string_view dottedName) {
+  const std::size_t dot = dottedName.find('.');
+  std::string base(dottedName.substr(0, dot));
+  std::string extension(dot == std::string_view::npos ? std::string_view() : dottedName.substr(dot + 1));
+  base.resize(8, ' ');
+  extension.resize(3, ' ');
+  return base + extension;
+}
+
+std::string IndexRecordBytes(std::string_view nameField, std::uint32_t dataOffset) {
+  std::string record(nameField.substr(0, 11));
+  record.resize(11, ' ');
+  record.push_back(static_cast<char>(dataOffset & 0xFF));
+  record.push_back(static_cast<char>((dataOffset >> 8) & 0xFF));
+  record.push_back(static_cast<char>((dataOffset >> 16) & 0xFF));
+  record.resize(kIndexRecord, '\0');
+  return record;
+}
+
+std::string DataRecordBytes(std::string_view size, std::string_view description, char marker) {
+  std::string record = Field(size, 9) + Field(description, 58);
+  record.resize(113, '\0');
+  record.push_back(marker);
+  record.resize(kDataRecord, '\0');
+  return record;
+}
+
+std::string ExtendedBlock(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += "\r\n";
+    text += lines[i];
+  }
+  text.push_back('\0');
+  text.resize((text.size() + kBlock - 1) / kBlock * kBlock, '\0');
+  return text;
+}
+
+FileBaseBytes BuildFileBase(const std::vector<TestFile>& files) {
+  FileBaseBytes bytes;
+  for (const TestFile& file : files) {
+    // A file's data record number is the number of its first .exb block; a
+    // description longer than one block leaves unused records in between.
+    const std::size_t record = bytes.exb.size() / kBlock;
+    const bool extended = !file.extended.empty();
+    bytes.ixb += IndexRecordBytes(file.rawName ? file.name : NameField(file.name),
+                                  static_cast<std::uint32_t>(record * kDataRecord));
+    bytes.dat.resize(record * kDataRecord, '\0');
+    bytes.dat += DataRecordBytes(file.size, file.description, extended ? '!' : ' ');
+    bytes.exb += extended ? ExtendedBlock(file.extended) : std::string(kBlock, '\0');
+  }
+  return bytes;
+}
+
+void WriteWholeFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "cannot write fixture %s\n", path.c_str());
+    std::abort();
+  }
+}
+
+std::string ReadWholeFile(const std::string& path, bool* exists) {
+  std::ifstream in(path, std::ios::binary);
+  if (exists != nullptr) *exists = static_cast<bool>(in);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFileBase(const std::string& directory, const std::string& areaCode, const FileBaseBytes& bytes) {
+  const std::string base = directory + "/" + areaCode;
+  WriteWholeFile(base + ".ixb", bytes.ixb);
+  WriteWholeFile(base + ".dat", bytes.dat);
+  WriteWholeFile(base + ".exb", bytes.exb);
+}
+
+}  // namespace fbpage::testing

@@ -1,0 +1,49 @@
+// Writes file bases for tests, the example and the benchmark: from readable
+// values to the bytes of .ixb, .dat and .exb files. Damaged file bases are
+// made by changing the bytes afterwards (see the record helpers).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fbpage::testing {
+
+struct TestFile {
+  std::string name;         // dotted 8.3 name ("README.TXT") or, with rawName, the 11-byte field
+  std::string size;         // size field; an ETX follows when it is shorter than 9 bytes
+  std::string description;  // description field; an ETX follows when shorter than 58 bytes
+  std::vector<std::string> extended;  // extended description lines; none: no marker
+  bool rawName = false;
+};
+
+struct FileBaseBytes {
+  std::string ixb;
+  std::string dat;
+  std::string exb;
+};
+
+// "README.TXT" as the 11-byte index field "README  TXT".
+std::string NameField(std::string_view dottedName);
+// One 22-byte index record.
+std::string IndexRecordBytes(std::string_view nameField, std::uint32_t dataOffset);
+// One 118-byte data record; `marker` at byte 113.
+std::string DataRecordBytes(std::string_view size, std::string_view description, char marker);
+// One 512-byte block: the lines joined by CR LF, a NUL, zero padding.
+// A text longer than a block spans as many blocks as it needs.
+std::string ExtendedBlock(const std::vector<std::string>& lines);
+
+// Each file's data record number is the number of its first .exb block, so
+// with one-block descriptions file i gets record i (offset i * 118) and block i.
+FileBaseBytes BuildFileBase(const std::vector<TestFile>& files);
+
+// Writes DIR/CODE.ixb, .dat and .exb.
+void WriteFileBase(const std::string& directory, const std::string& areaCode, const FileBaseBytes& bytes);
+
+// Writes a whole file; aborts on failure (a broken fixture is no test).
+void WriteWholeFile(const std::string& path, std::string_view bytes);
+// Reads a whole file; `exists` is false when it cannot be opened.
+std::string ReadWholeFile(const std::string& path, bool* exists = nullptr);
+
+}  // namespace fbpage::testing

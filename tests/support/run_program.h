@@ -1,0 +1,34 @@
+// Runs the built fbpage the way cron does: a copy beside its configuration,
+// in a new session without a controlling terminal, so console lines go to
+// standard output where the test can read them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fbpage::testing {
+
+struct RunResult {
+  int exitStatus = -1;  // exit status, or -1 when the process did not exit normally
+  int signal = 0;       // the signal that ended it, if one did
+  std::string out;      // standard output bytes (console and run-time error line)
+  std::string err;      // standard error bytes
+};
+
+// The path of the built fbpage binary.
+std::string BuiltProgram();
+
+// Copies `program` into `directory` as "fbpage" and returns the copy's path.
+std::string InstallProgram(const std::string& directory, const std::string& program = BuiltProgram());
+
+// Runs `program` with working directory `workingDirectory` and waits for it.
+RunResult RunProgram(const std::string& program, const std::string& workingDirectory,
+                     const std::vector<std::string>& arguments = {});
+
+// Starts `program` like RunProgram without waiting; returns its pid.
+int StartProgram(const std::string& program, const std::string& workingDirectory, const std::string& outPath,
+                 const std::string& errPath, const std::vector<std::string>& arguments = {});
+// Waits for a started program and collects its result from the two files.
+RunResult WaitProgram(int pid, const std::string& outPath, const std::string& errPath);
+
+}  // namespace fbpage::testing

@@ -50,6 +50,13 @@ std::string TemporaryName(std::string_view finalName) {
 
 IoStatus CreatePending(std::string_view finalName, PendingFile& pending) {
   const std::string target(UsableName(finalName));
+  // A name that is a directory could never be created as a file: fail now,
+  // as a plain create would, not at the rename after the page is written.
+  struct stat existing;
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (!target.empty() && (target.back() == '/' || (exists && S_ISDIR(existing.st_mode)))) {
+    return IoStatus{ErrorNumberFor(EISDIR, Operation::kCreate, true), EISDIR};
+  }
   std::string path;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -66,8 +73,7 @@ IoStatus CreatePending(std::string_view finalName, PendingFile& pending) {
   }
   // A page rewritten in place would keep its mode and owner; keep them here too
   // so a page the web server could read stays readable.
-  struct stat existing;
-  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+  if (exists && S_ISREG(existing.st_mode)) {
     (void)::fchmod(fd, existing.st_mode & 07777);
     if (::geteuid() == 0) (void)::fchown(fd, existing.st_uid, existing.st_gid);
   }

@@ -95,7 +95,9 @@ int RunMain(const ShortText& programDirectory) {
   WriteTextLine(kConsole, ShortText(kTitleText));
   RunFiles files;
   files.configPath = Compose(programDirectory.view(), kConfigFileName);
-  if (!OpenTextForReading(files.configPath.view(), files.config).ok()) {
+  // Without a known program directory the configuration beside the program
+  // cannot be found; the current directory is never searched instead.
+  if (programDirectory.empty() || !OpenTextForReading(files.configPath.view(), files.config).ok()) {
     WriteTextLine(kConsole, ShortText(kConfigMissingText));
     return kConfigMissingStatus;
   }

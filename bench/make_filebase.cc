@@ -1,0 +1,102 @@
+// Writes the benchmark's file base from a fixed seed: every run of the
+// benchmark reads the same bytes.
+//
+//   make_filebase DIR      writes DIR/CODE.ixb, .dat and .exb for each area
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "areas.h"
+#include "filebase_writer.h"
+
+namespace {
+
+using fbpage::testing::BuildFileBase;
+using fbpage::testing::TestFile;
+using fbpage::testing::WriteFileBase;
+
+constexpr std::uint64_t kSeed = 0x66627061676542ull;
+
+// splitmix64: the same numbers on every platform and library.
+struct Random {
+  std::uint64_t state;
+  std::uint64_t Next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  // A number from `low` to `high`, both included.
+  std::size_t Between(std::size_t low, std::size_t high) { return low + Next() % (high - low + 1); }
+};
+
+constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-";
+// A few words need escaping in a page, as uploaders' texts do.
+constexpr const char* kWords[] = {
+    "the",    "game",   "utility", "for",       "DOS",  "with",  "source", "archive", "BBS",  "door",
+    "ANSI",   "editor", "v2.10",   "shareware", "demo", "music", "MOD",    "tracker", "fast", "new",
+    "update", "patch",  "fixes",   "&",         "<beta>", "driver", "modem", "16550", "UART", "docs",
+};
+
+std::string RandomName(Random& random) {
+  std::string name;
+  for (std::size_t n = random.Between(1, 8); n > 0; --n) name += kNameChars[random.Between(0, sizeof kNameChars - 2)];
+  name += '.';
+  for (std::size_t n = random.Between(0, 3); n > 0; --n) name += kNameChars[random.Between(0, 25)];
+  return name;
+}
+
+std::string RandomText(Random& random, std::size_t maxLength) {
+  std::string text;
+  const std::size_t want = random.Between(maxLength / 3, maxLength);
+  while (text.size() < want) {
+    if (!text.empty()) text += ' ';
+    text += kWords[random.Between(0, std::size(kWords) - 1)];
+  }
+  text.resize(std::min(text.size(), maxLength));
+  return text;
+}
+
+// Half the files carry an extended description of 1 to 20 lines, each kept
+// short enough that the whole text fits one 512-byte block, so file i has
+// data record i and block i.
+std::vector<TestFile> RandomArea(Random& random, std::size_t count) {
+  std::vector<TestFile> files(count);
+  for (TestFile& file : files) {
+    file.name = RandomName(random);
+    file.size = std::to_string(random.Between(0, 999999999) >> random.Between(0, 20));
+    file.description = RandomText(random, 58);
+    if (random.Between(0, 1) == 1) {
+      const std::size_t lines = random.Between(1, 20);
+      const std::size_t width = std::min<std::size_t>(60, (511 - 2 * (lines - 1)) / lines);
+      for (std::size_t i = 0; i < lines; ++i) file.extended.push_back(RandomText(random, width));
+    }
+  }
+  return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_filebase DIR\n");
+    return 2;
+  }
+  const std::string directory = argv[1];
+  std::filesystem::create_directories(directory);
+  Random random{kSeed};
+  for (const bench::Area& area : bench::AllAreas()) {
+    const auto bytes = BuildFileBase(RandomArea(random, area.files));
+    if (bytes.dat.size() != area.files * 118 || bytes.exb.size() != area.files * 512) {
+      std::fprintf(stderr, "make_filebase: %s does not have one record and one block per file\n",
+                   area.code.c_str());
+      return 1;
+    }
+    WriteFileBase(directory, area.code, bytes);
+  }
+  return 0;
+}

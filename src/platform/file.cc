@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/fault_seam.h"
+
 namespace fbpage::platform {
 namespace {
 
@@ -67,6 +69,14 @@ ResolvedName lastResolved;
 
 int OpenReadOnly(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 
+// True when the operation is to fail on purpose; errno then says how.
+bool Injected(Operation operation, int fd, std::string_view name = {}) {
+  const int fault = InjectedFault(operation, fd, name);
+  if (fault == 0) return false;
+  errno = fault;
+  return true;
+}
+
 }  // namespace
 
 std::string_view UsableName(std::string_view name) {
@@ -82,6 +92,7 @@ IoStatus StatusFromErrno(Operation operation, std::string_view name) {
 
 IoStatus OpenForReading(std::string_view name, File& file) {
   const std::string exact(UsableName(name));
+  if (Injected(Operation::kOpen, -1, exact)) return StatusFromErrno(Operation::kOpen, exact);
   int fd = OpenReadOnly(exact);
   if (fd < 0 && errno == ENOENT) {
     if (lastResolved.asked == exact) {
@@ -98,12 +109,14 @@ IoStatus OpenForReading(std::string_view name, File& file) {
     }
   }
   if (fd < 0) return StatusFromErrno(Operation::kOpen, exact);
+  NoteOpened(fd, exact);
   file.fd = fd;
   return {};
 }
 
 IoStatus ReadSome(File file, char* buffer, std::size_t want, std::size_t& got) {
   got = 0;
+  if (Injected(Operation::kRead, file.fd)) return StatusFromErrno(Operation::kRead, {});
   while (got < want) {
     const ssize_t n = ::read(file.fd, buffer + got, want - got);
     if (n < 0) {
@@ -118,6 +131,7 @@ IoStatus ReadSome(File file, char* buffer, std::size_t want, std::size_t& got) {
 
 IoStatus ReadAt(File file, std::uint64_t position, char* buffer, std::size_t want) {
   std::size_t got = 0;
+  if (Injected(Operation::kRead, file.fd)) return StatusFromErrno(Operation::kRead, {});
   while (got < want) {
     const ssize_t n = ::pread(file.fd, buffer + got, want - got, static_cast<off_t>(position + got));
     if (n < 0) {
@@ -131,7 +145,7 @@ IoStatus ReadAt(File file, std::uint64_t position, char* buffer, std::size_t wan
 }
 
 IoStatus SetPosition(File file, std::uint64_t position) {
-  if (::lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
+  if (Injected(Operation::kPosition, file.fd) || ::lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
     return StatusFromErrno(Operation::kPosition, {});
   }
   return {};
@@ -139,13 +153,14 @@ IoStatus SetPosition(File file, std::uint64_t position) {
 
 IoStatus FileSize(File file, std::uint64_t& size) {
   struct stat info;
-  if (::fstat(file.fd, &info) != 0) return StatusFromErrno(Operation::kPosition, {});
+  if (Injected(Operation::kPosition, file.fd) || ::fstat(file.fd, &info) != 0) return StatusFromErrno(Operation::kPosition, {});
   size = static_cast<std::uint64_t>(info.st_size);
   return {};
 }
 
 IoStatus WriteAll(File file, const char* bytes, std::size_t count) {
   std::size_t put = 0;
+  if (Injected(Operation::kWrite, file.fd)) return StatusFromErrno(Operation::kWrite, {});
   while (put < count) {
     const ssize_t n = ::write(file.fd, bytes + put, count - put);
     if (n < 0) {
@@ -161,7 +176,14 @@ IoStatus WriteAll(File file, const char* bytes, std::size_t count) {
 IoStatus Close(File& file) {
   const int fd = file.fd;
   file.fd = -1;
+  // An injected fault still closes: only the report is changed.
+  const bool injected = Injected(Operation::kClose, fd);
+  const int savedErrno = errno;
   if (::close(fd) != 0) return StatusFromErrno(Operation::kClose, {});
+  if (injected) {
+    errno = savedErrno;
+    return StatusFromErrno(Operation::kClose, {});
+  }
   return {};
 }
 

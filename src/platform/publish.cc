@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fault_seam.h"
+
 namespace fbpage::platform {
 namespace {
 
@@ -57,6 +59,10 @@ IoStatus CreatePending(std::string_view finalName, PendingFile& pending) {
   if (!target.empty() && (target.back() == '/' || (exists && S_ISDIR(existing.st_mode)))) {
     return IoStatus{ErrorNumberFor(EISDIR, Operation::kCreate, true), EISDIR};
   }
+  if (const int fault = InjectedFault(Operation::kCreate, -1, target)) {
+    errno = fault;
+    return StatusFromErrno(Operation::kCreate, target);
+  }
   std::string path;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -77,6 +83,7 @@ IoStatus CreatePending(std::string_view finalName, PendingFile& pending) {
     (void)::fchmod(fd, existing.st_mode & 07777);
     if (::geteuid() == 0) (void)::fchown(fd, existing.st_uid, existing.st_gid);
   }
+  NoteOpened(fd, target);
   pending.file.fd = fd;
   pending.slot = slot;
   return {};
@@ -85,7 +92,9 @@ IoStatus CreatePending(std::string_view finalName, PendingFile& pending) {
 IoStatus PublishPending(PendingFile& pending, std::string_view finalName) {
   const std::string target(UsableName(finalName));
   if (pending.slot < 0) return IoStatus{kInvalidHandle, EBADF};
-  if (::rename(slots[pending.slot].path, target.c_str()) != 0) {
+  const int fault = InjectedFault(Operation::kPublish, -1, target);
+  if (fault != 0) errno = fault;
+  if (fault != 0 || ::rename(slots[pending.slot].path, target.c_str()) != 0) {
     const IoStatus status = StatusFromErrno(Operation::kPublish, target);
     DiscardPending(pending);
     return status;

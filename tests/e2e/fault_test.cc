@@ -1,0 +1,450 @@
+// Runs that fail part-way: every checked place gives its own run-time error
+// line, exit status and reason on standard error, removes its temporary
+// files and leaves the pages it did not finish as they were. Faults come
+// from the system where it can give them on demand (missing and cut files,
+// a path through a file, a read-only or full file system); the rest from
+// the test build of the program, which fails the operations it is told to.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "e2e_fixture.h"
+#include "faulty_program.h"
+#include "platform/failure.h"
+
+namespace fbpage::testing {
+namespace {
+
+constexpr std::size_t kPageBuffer = 32 * 1024;  // bytes a page gathers before it is written out
+const std::string kOldIndex = "old index\r\n";
+const std::string kOldArea = "old area\r\n";
+
+// A tmpfs mounted over a directory for one test, unmounted when it ends.
+class Mount {
+ public:
+  ~Mount() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  // Empty on success, else why the mount could not be made.
+  std::string Make(const std::string& path, std::size_t bytes) {
+    if (::geteuid() != 0) return "mounting a tmpfs needs root";
+    const std::string options = "size=" + std::to_string(bytes);
+    if (::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+      return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    }
+    path_ = path;
+    mounted_ = true;
+    return {};
+  }
+  void MakeReadOnly() {
+    ASSERT_EQ(::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// "A" and the number, built without a literal in front (GCC 12 warns
+// wrongly about a literal plus a temporary string).
+std::string AreaCode(std::size_t i) { return std::to_string(i).insert(0, 1, 'A'); }
+
+const std::string kIndexHeading = CrLfLines(
+    {"<head><title>File Area Listing</title></head>", "<body><h2><center>File Area Listing</center></h2><br>"});
+
+std::string IndexLink(const std::string& page, const std::string& title) {
+  return "<a href=\"" + page + "\">" + title + "</a>";
+}
+
+// Page bytes of one entry with a one-line description, as the area page holds it.
+std::string EntryBytes(const TestFile& file) {
+  return CrLfLines({"<hr>",
+                    "<pre><a href=\"/dl/" + file.name + "\">" + file.name + "</a>     filesize: <b>" + file.size +
+                        "</b></pre>",
+                    file.description + "<br>"});
+}
+
+// Spreads `extra` characters over the last `count` texts, appending 'x's.
+void Spread(std::vector<std::string*> texts, std::size_t extra) {
+  const std::size_t each = (extra + texts.size() - 1) / texts.size();
+  for (std::string* text : texts) {
+    const std::size_t now = std::min(each, extra);
+    text->append(now, 'x');
+    extra -= now;
+  }
+}
+
+struct FaultCase {
+  const char* name;
+  // Builds the site on top of the standard one; returns the console text
+  // expected before the run-time error line.
+  std::function<std::string(class FaultSite&)> setup;
+  std::vector<std::string> faults;  // arguments for the test build; none: the program itself
+  int status;
+  const char* location;
+  std::string reason;  // the end of the standard error line
+};
+
+class FaultSite : public Site, public ::testing::WithParamInterface<FaultCase> {
+ public:
+  using Site::Area;
+  using Site::Configure;
+  // One area with a plain file and a described one, and old pages of both names.
+  void Standard() {
+    Configure({"AREA area.htm /dl/ Area"});
+    Area("AREA", {{"README.TXT", "1234", "Read me first", {}}, {"TOOLS.ZIP", "99", "", {"Line one", "Line two"}}});
+    WriteOldPages();
+  }
+  void WriteOldPages() {
+    WriteWholeFile(dir_ / "www/index.htm", kOldIndex);
+    WriteWholeFile(dir_ / "www/area.htm", kOldArea);
+  }
+  std::string Www() const { return dir_ / "www"; }
+  std::string BasePath(const std::string& name) const { return Base(name); }
+  TempDir& Dir() { return dir_; }
+  Mount& MountOverWww(std::size_t bytes) {
+    if (const std::string why = mount_.Make(Www(), bytes); !why.empty()) skipReason_ = why;
+    return mount_;
+  }
+  std::string skipReason_;
+
+ private:
+  Mount mount_;
+};
+
+const std::string kAreaConsole = std::string(kTitleLine) + "processing area: AREA";
+
+std::string MissingAreaConsole(FaultSite& site, const std::string& code) {
+  return "processing area: " + code + "\rarea: " + site.BasePath(code) + " doesn't exist!\r\n";
+}
+
+// Areas without file base files whose index links fill the index page's
+// buffer to `used` bytes after the heading; returns their console text.
+std::string FillIndexTo(FaultSite& site, std::size_t used) {
+  std::size_t have = kIndexHeading.size();
+  std::vector<std::string> titles;
+  while (have + (IndexLink("p.htm", std::string(200, 't')) + "\r\n").size() <= used) {
+    titles.push_back(std::string(200, 't'));
+    have += (IndexLink("p.htm", titles.back()) + "\r\n").size();
+  }
+  std::vector<std::string*> last;
+  for (std::size_t i = titles.size() - 8; i < titles.size(); ++i) last.push_back(&titles[i]);
+  Spread(last, used - have);
+  std::vector<std::string> lines;
+  std::string console = kTitleLine;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const std::string code = AreaCode(i);
+    lines.push_back(code + " p.htm /dl/ " + titles[i]);
+    console += MissingAreaConsole(site, code);
+  }
+  site.Configure(lines);
+  site.WriteOldPages();
+  return console;
+}
+
+const FaultCase kCases[] = {
+    {"ConfigurationUnreadable",
+     [](FaultSite& site) {
+       site.WriteOldPages();
+       site.Dir().MakeDir("fbpage.cfg");
+       return std::string(kTitleLine);
+     },
+     {}, 5, "0A12:0041", "/fbpage.cfg: Is a directory\n"},
+    {"ConfigurationLineReadFails",
+     [](FaultSite& site) {
+       site.Configure({"; " + std::string(600, 'c')});
+       site.WriteOldPages();
+       return std::string(kTitleLine);
+     },
+     {FaultArgument("read", "fbpage.cfg", 2, EIO)}, 100, "0A12:00B7", "/fbpage.cfg: Input/output error\n"},
+    {"ConfigurationEndTestFails",
+     [](FaultSite& site) {
+       // The last line ends exactly at the end of the first block read, so
+       // the end test is what reads on.
+       site.Configure({});
+       const std::string header = ReadWholeFile(site.Dir() / "fbpage.cfg");
+       WriteWholeFile(site.Dir() / "fbpage.cfg", header + "; " + std::string(512 - header.size() - 4, 'c') + "\r\n");
+       site.WriteOldPages();
+       return std::string(kTitleLine);
+     },
+     {FaultArgument("read", "fbpage.cfg", 2, EIO)}, 100, "0A12:00E3", "/fbpage.cfg: Input/output error\n"},
+    {"OutputDirectoryThroughAFile",
+     [](FaultSite& site) {
+       WriteWholeFile(site.Dir() / "plain", "a file\n");
+       WriteWholeFile(site.Dir() / "fbpage.cfg",
+                      CrLfLines({site.Dir() / "base", site.Dir() / "plain/www", "index.htm"}));
+       site.WriteOldPages();
+       return std::string(kTitleLine);
+     },
+     {}, 3, "0A12:0112", "/plain/www/index.htm: Not a directory\n"},
+    {"IndexPageOnReadOnlyFileSystem",
+     [](FaultSite& site) {
+       Mount& mount = site.MountOverWww(1 << 20);
+       if (!site.skipReason_.empty()) return std::string();
+       site.Standard();
+       mount.MakeReadOnly();
+       return std::string(kTitleLine);
+     },
+     {}, 5, "0A12:0112", "/www/index.htm: Read-only file system\n"},
+    {"IndexPageCreateDenied",
+     [](FaultSite& site) {
+       site.Standard();
+       return std::string(kTitleLine);
+     },
+     {FaultArgument("create", "/index.htm", 1, EACCES)}, 5, "0A12:0112", "/www/index.htm: Permission denied\n"},
+    {"IndexLinkWriteFails",
+     [](FaultSite& site) {
+       // The link that no longer fits the buffer writes it out.
+       std::vector<std::string> lines;
+       const std::string title(200, 't');
+       for (int i = 0; i < 150; ++i) lines.push_back(AreaCode(i) + " p.htm /dl/ " + title);
+       site.Configure(lines);
+       site.WriteOldPages();
+       std::size_t used = kIndexHeading.size();
+       std::string console = kTitleLine;
+       for (int i = 0;; ++i) {
+         const std::string code = AreaCode(i);
+         const std::size_t link = IndexLink("p.htm", title).size() + 2;
+         if (used + link > kPageBuffer) return console + "processing area: " + code;
+         used += link;
+         console += MissingAreaConsole(site, code);
+       }
+     },
+     {FaultArgument("write", "/index.htm", 1, ENOSPC)}, 101, "0A12:01C4", "/www/index.htm: No space left on device\n"},
+    {"IndexClosingWriteFails",
+     [](FaultSite& site) { return FillIndexTo(site, kPageBuffer - 2); },
+     {FaultArgument("write", "/index.htm", 1, ENOSPC)}, 101, "0A12:0215", "/www/index.htm: No space left on device\n"},
+    {"IndexPageCloseFails",
+     [](FaultSite& site) {
+       site.Configure({});
+       site.WriteOldPages();
+       return std::string(kTitleLine);
+     },
+     {FaultArgument("close", "/index.htm", 1, EIO)}, 101, "0A12:0233", "/www/index.htm: Input/output error\n"},
+    {"IndexPageRenameFails",
+     [](FaultSite& site) {
+       site.Configure({});
+       site.WriteOldPages();
+       return std::string(kTitleLine);
+     },
+     {FaultArgument("publish", "/index.htm", 1, EACCES)}, 5, "0A12:0248", "/www/index.htm: Permission denied\n"},
+    {"DataFileMissing",
+     [](FaultSite& site) {
+       site.Standard();
+       std::filesystem::remove(site.BasePath("AREA.dat"));
+       return kAreaConsole;
+     },
+     {}, 2, "0B3E:0027", "/base/AREA.dat: No such file or directory\n"},
+    {"IndexFileSizeUnknown",
+     [](FaultSite& site) {
+       site.Standard();
+       return kAreaConsole;
+     },
+     {FaultArgument("position", "AREA.ixb", 1, EIO)}, 100, "0B3E:0052", "/base/AREA.ixb: Input/output error\n"},
+    {"AreaPageDirectoryThroughAFile",
+     [](FaultSite& site) {
+       site.Standard();
+       WriteWholeFile(site.Www() + "/plain", "a file\n");
+       site.Configure({"AREA plain/area.htm /dl/ Area"});
+       return kAreaConsole;
+     },
+     {}, 3, "0B3E:0090", "/www/plain/area.htm: Not a directory\n"},
+    {"AreaPageCreateDenied",
+     [](FaultSite& site) {
+       site.Standard();
+       return kAreaConsole;
+     },
+     {FaultArgument("create", "/area.htm", 1, EACCES)}, 5, "0B3E:0090", "/www/area.htm: Permission denied\n"},
+    {"IndexRecordCut",
+     [](FaultSite& site) {
+       site.Standard();
+       WriteWholeFile(site.BasePath("AREA.ixb"), ReadWholeFile(site.BasePath("AREA.ixb")).substr(0, 22 + 21));
+       return kAreaConsole;
+     },
+     {}, 100, "0C07:0034", "/base/AREA.ixb: the file ends inside a record\n"},
+    {"IndexRecordReadFails",
+     [](FaultSite& site) {
+       site.Standard();
+       return kAreaConsole;
+     },
+     {FaultArgument("read", "AREA.ixb", 1, EIO)}, 100, "0C07:0034", "/base/AREA.ixb: Input/output error\n"},
+    {"DataRecordCut",
+     [](FaultSite& site) {
+       site.Standard();
+       WriteWholeFile(site.BasePath("AREA.dat"), ReadWholeFile(site.BasePath("AREA.dat")).substr(0, 118 + 117));
+       return kAreaConsole;
+     },
+     {}, 100, "0C07:0081", "/base/AREA.dat: the file ends inside a record\n"},
+    {"DataRecordReadFails",
+     [](FaultSite& site) {
+       site.Standard();
+       return kAreaConsole;
+     },
+     {FaultArgument("read", "AREA.dat", 2, EBADF)}, 6, "0C07:0081", "/base/AREA.dat: Bad file descriptor\n"},
+    {"ExtendedFileMissing",
+     [](FaultSite& site) {
+       site.Standard();
+       std::filesystem::remove(site.BasePath("AREA.exb"));
+       return kAreaConsole;
+     },
+     {}, 2, "0C4A:0019", "/base/AREA.exb: No such file or directory\n"},
+    {"ExtendedFileUnreadable",
+     [](FaultSite& site) {
+       site.Standard();
+       std::filesystem::remove(site.BasePath("AREA.exb"));
+       site.Dir().MakeDir("base/AREA.exb");
+       return kAreaConsole;
+     },
+     {}, 5, "0C4A:0066", "/base/AREA.exb: Is a directory\n"},
+    {"ExtendedLineReadFails",
+     [](FaultSite& site) {
+       site.Standard();
+       return kAreaConsole;
+     },
+     {FaultArgument("read", "AREA.exb", 1, EIO)}, 100, "0C4A:0066", "/base/AREA.exb: Input/output error\n"},
+    {"ExtendedEndTestFails",
+     [](FaultSite& site) {
+       // The first line ends exactly at the end of its block.
+       site.Configure({"AREA area.htm /dl/ Area"});
+       site.WriteOldPages();
+       site.Area("AREA", {{"TOOLS.ZIP", "99", "", {std::string(510, 'e'), "more"}}});
+       return kAreaConsole;
+     },
+     {FaultArgument("read", "AREA.exb", 2, EIO)}, 100, "0C4A:009B", "/base/AREA.exb: Input/output error\n"},
+    {"ExtendedFileCloseFails",
+     [](FaultSite& site) {
+       site.Standard();
+       return kAreaConsole;
+     },
+     {FaultArgument("close", "AREA.exb", 1, EIO)}, 101, "0C4A:00D2", "/base/AREA.exb: Input/output error\n"},
+    {"AreaEntryWriteFails",
+     [](FaultSite& site) {
+       site.Standard();
+       std::vector<TestFile> files(1000, TestFile{"FILE.TXT", "1", std::string(50, 'd'), {}});
+       site.Area("AREA", files);
+       return kAreaConsole;
+     },
+     {FaultArgument("write", "/area.htm", 1, ENOSPC)}, 101, "0B3E:0141", "/www/area.htm: No space left on device\n"},
+    {"AreaEntryOnFullFileSystem",
+     [](FaultSite& site) {
+       site.MountOverWww(64 * 1024);
+       if (!site.skipReason_.empty()) return std::string();
+       site.Standard();
+       std::vector<TestFile> files(2000, TestFile{"FILE.TXT", "1", std::string(50, 'd'), {}});
+       site.Area("AREA", files);
+       return kAreaConsole;
+     },
+     {}, 101, "0B3E:0141", "/www/area.htm: No space left on device\n"},
+    {"AreaClosingWriteFails",
+     [](FaultSite& site) {
+       // Entries fill the buffer to two bytes short, so the first closing
+       // line writes it out.
+       const std::size_t heading =
+           CrLfLines({"<head><title>Area</title></head>", "<body><h2><center>Area</center></h2>"}).size();
+       std::vector<TestFile> files;
+       std::size_t used = heading;
+       const TestFile plain{"F0000000.TXT", "1", std::string(20, 'd'), {}};
+       while (used + EntryBytes(plain).size() <= kPageBuffer - 2) {
+         files.push_back(plain);
+         used += EntryBytes(plain).size();
+       }
+       std::vector<std::string*> last;
+       for (std::size_t i = files.size() - 3; i < files.size(); ++i) last.push_back(&files[i].description);
+       Spread(last, kPageBuffer - 2 - used);
+       site.Configure({"AREA area.htm /dl/ Area"});
+       site.WriteOldPages();
+       site.Area("AREA", files);
+       return kAreaConsole;
+     },
+     {FaultArgument("write", "/area.htm", 1, ENOSPC)}, 101, "0B3E:01F3", "/www/area.htm: No space left on device\n"},
+    {"DataFileCloseFails",
+     [](FaultSite& site) {
+       site.Standard();
+       return kAreaConsole;
+     },
+     {FaultArgument("close", "AREA.dat", 1, EIO)}, 101, "0B3E:0238", "/base/AREA.dat: Input/output error\n"},
+    {"IndexFileCloseFails",
+     [](FaultSite& site) {
+       site.Standard();
+       return kAreaConsole;
+     },
+     {FaultArgument("close", "AREA.ixb", 1, EIO)}, 101, "0B3E:024B", "/base/AREA.ixb: Input/output error\n"},
+    {"AreaPageCloseFails",
+     [](FaultSite& site) {
+       site.Standard();
+       return kAreaConsole;
+     },
+     {FaultArgument("close", "/area.htm", 1, EIO)}, 101, "0B3E:025E", "/www/area.htm: Input/output error\n"},
+    {"AreaPageOnFullFileSystem",
+     [](FaultSite& site) {
+       // The page is written out only when it is closed.
+       site.MountOverWww(16 * 1024);
+       if (!site.skipReason_.empty()) return std::string();
+       site.Standard();
+       std::vector<TestFile> files(150, TestFile{"FILE.TXT", "1", std::string(50, 'd'), {}});
+       site.Area("AREA", files);
+       return kAreaConsole;
+     },
+     {}, 101, "0B3E:025E", "/www/area.htm: No space left on device\n"},
+    {"AreaPageRenameFails",
+     [](FaultSite& site) {
+       site.Standard();
+       return kAreaConsole;
+     },
+     {FaultArgument("publish", "/area.htm", 1, EACCES)}, 5, "0B3E:0277", "/www/area.htm: Permission denied\n"},
+};
+
+bool IsTemporary(const std::string& name) { return name.rfind(".fbpage-", 0) == 0; }
+
+TEST_P(FaultSite, EndsTheRunAndLeavesUnfinishedPagesAsTheyWere) {
+  const FaultCase& c = GetParam();
+  const std::string console = c.setup(*this);
+  if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
+  if (!c.faults.empty()) program_ = InstallProgram(dir_.path(), FaultyProgram());
+  const RunResult run = RunProgram(program_, dir_.path(), c.faults);
+
+  EXPECT_EQ(run.exitStatus, c.status) << run.err;
+  const std::string errorLine = "Runtime error " + std::string(c.status < 10 ? "00" : c.status < 100 ? "0" : "") +
+                                std::to_string(c.status) + " at " + c.location + ".\r\n";
+  EXPECT_EQ(run.out, console + errorLine);
+  EXPECT_TRUE(run.err.starts_with("fbpage: cannot ")) << run.err;
+  EXPECT_TRUE(run.err.ends_with(c.reason)) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+
+  // No page of the run was finished, so both old pages stand as they were.
+  EXPECT_EQ(Page("index.htm"), kOldIndex);
+  EXPECT_EQ(Page("area.htm"), kOldArea);
+  for (const std::string& directory : {std::string("www"), std::string()}) {
+    if (!std::filesystem::is_directory(dir_ / directory)) continue;
+    for (const std::string& name : dir_.List(directory)) EXPECT_FALSE(IsTemporary(name)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, FaultSite, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// A new checked place needs a fault case here. The two heading writes only
+// fill an empty buffer, so no fault can show there.
+TEST(FaultPlaces, EveryPlaceThatCanFailHasACase) {
+  std::set<std::string> tested;
+  for (const FaultCase& c : kCases) tested.insert(c.location);
+  using platform::Place;
+  for (int i = 1; i < static_cast<int>(Place::kCount); ++i) {
+    const Place place = static_cast<Place>(i);
+    if (place == Place::kWriteIndexHeading || place == Place::kWriteAreaHeading) continue;
+    char location[16];
+    std::snprintf(location, sizeof location, "%04X:%04X", platform::InfoFor(place).segment,
+                  platform::InfoFor(place).offset);
+    EXPECT_TRUE(tested.count(location)) << "place " << i << " at " << location << " has no fault case";
+  }
+}
+
+}  // namespace
+}  // namespace fbpage::testing

@@ -1,0 +1,28 @@
+// Only in fbpage_faulty. The faults the test build of fbpage injects: which kind of file operation,
+// on which file, at which of its occurrences, with which errno.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error_numbers.h"
+
+namespace fbpage::testing {
+
+struct PlannedFault {
+  platform::Operation operation = platform::Operation::kOpen;
+  std::string nameSuffix;  // the file's name ends with this
+  int occurrence = 1;      // the n-th such operation on such a file fails
+  int osErrno = 0;
+};
+
+// "read:AREA.exb:2:5": the second read of a file whose name ends in
+// "AREA.exb" fails with errno 5. Operations: open create read position write
+// close publish. False for anything else.
+bool ParseFault(std::string_view text, PlannedFault& fault);
+
+// The faults every later file operation is checked against.
+void SetFaultPlan(std::vector<PlannedFault> faults);
+
+}  // namespace fbpage::testing

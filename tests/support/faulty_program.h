@@ -1,0 +1,18 @@
+// The test build of fbpage whose file operations fail on request.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fbpage::testing {
+
+// The path of the built fbpage_faulty binary; install it with InstallProgram
+// and pass FaultArgument(...) values as its arguments.
+std::string FaultyProgram();
+
+// The argument that makes the `occurrence`-th `operation` ("open", "create",
+// "read", "position", "write", "close", "publish") on a file whose name ends
+// in `nameSuffix` fail with errno `osErrno`.
+std::string FaultArgument(std::string_view operation, std::string_view nameSuffix, int occurrence, int osErrno);
+
+}  // namespace fbpage::testing

@@ -1,0 +1,129 @@
+// Runs stopped in the middle of an area and then interrupted: a break (SIGINT)
+// takes effect at the next console output, SIGTERM and SIGHUP at once. Either
+// way the run ends with 255, pages finished before stay published, the rest
+// keep their old bytes, and no temporary file is left.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "e2e_fixture.h"
+
+namespace fbpage::testing {
+namespace {
+
+const std::vector<std::string> kAreas = {"A1", "A2", "A3", "A4"};
+
+class Interrupted : public Site {
+ protected:
+  // Four big areas, so a run takes long enough to be caught inside the second.
+  void SetUp() override {
+    std::vector<TestFile> files;
+    for (int i = 0; i < 50000; ++i) {
+      std::string name = std::to_string(i);
+      name.insert(0, 1, 'F');
+      name.append(".TXT");
+      files.push_back({name, "12345", "a file", {}});
+    }
+    const FileBaseBytes bytes = BuildFileBase(files);
+    std::vector<std::string> lines;
+    for (const std::string& code : kAreas) {
+      WriteFileBase(dir_ / "base", code, bytes);
+      lines.push_back(code + " " + code + ".htm /dl/ Area " + code);
+    }
+    Configure(lines);
+    const RunResult complete = Run();
+    ASSERT_EQ(complete.exitStatus, 0) << complete.err;
+    for (const std::string& code : kAreas) finished_.push_back(Page(code + ".htm"));
+    WriteOld();
+  }
+
+  void WriteOld() {
+    WriteWholeFile(dir_ / "www/index.htm", "old index\r\n");
+    for (const std::string& code : kAreas) WriteWholeFile(dir_ / ("www/" + code + ".htm"), "old " + code + "\r\n");
+  }
+
+  // Starts the run and stops it while the second area's page is being
+  // written; returns the console text shown up to then.
+  std::string StartAndStopInSecondArea() {
+    char out[] = "/tmp/fbpage-out-XXXXXX";
+    char err[] = "/tmp/fbpage-err-XXXXXX";
+    const int outFd = ::mkstemp(out);
+    const int errFd = ::mkstemp(err);
+    if (outFd < 0 || errFd < 0) std::abort();
+    ::close(outFd);
+    ::close(errFd);
+    outPath_ = out;
+    errPath_ = err;
+    pid_ = StartProgram(program_, dir_.path(), outPath_, errPath_);
+    const std::string inSecond = std::string(kTitleLine) + "processing area: A1 .. done!\r\nprocessing area: A2";
+    for (;;) {
+      ::kill(pid_, SIGSTOP);
+      int status = 0;
+      if (::waitpid(pid_, &status, WUNTRACED) != pid_ || !WIFSTOPPED(status)) {
+        ADD_FAILURE() << "the run ended before it could be interrupted";
+        pid_ = -1;
+        return {};
+      }
+      const std::string shown = ReadWholeFile(outPath_);
+      if (shown == inSecond) return shown;
+      ::kill(pid_, SIGCONT);
+      ::usleep(500);
+    }
+  }
+
+  RunResult Deliver(int signal) {
+    ::kill(pid_, signal);
+    ::kill(pid_, SIGCONT);
+    return WaitProgram(pid_, outPath_, errPath_);
+  }
+
+  void ExpectPages(std::size_t finishedAreas) {
+    EXPECT_EQ(Page("index.htm"), "old index\r\n");
+    for (std::size_t i = 0; i < kAreas.size(); ++i) {
+      const std::string page = Page(kAreas[i] + ".htm");
+      if (i < finishedAreas) {
+        EXPECT_TRUE(page == finished_[i]) << kAreas[i] << " is not the finished page";
+      } else {
+        EXPECT_EQ(page, "old " + kAreas[i] + "\r\n");
+      }
+    }
+    EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"A1.htm", "A2.htm", "A3.htm", "A4.htm", "index.htm"}));
+  }
+
+  std::vector<std::string> finished_;
+  std::string outPath_;
+  std::string errPath_;
+  int pid_ = -1;
+};
+
+TEST_F(Interrupted, BreakEndsAtTheNextConsoleOutputWithCaretC) {
+  const std::string shown = StartAndStopInSecondArea();
+  ASSERT_GT(pid_, 0);
+  const RunResult run = Deliver(SIGINT);
+  EXPECT_EQ(run.exitStatus, 255);
+  // The second area's page is finished before its console line ends.
+  EXPECT_EQ(run.out, shown + " .. done!\r\n^C\r\n");
+  EXPECT_EQ(run.err, "");
+  ExpectPages(2);
+}
+
+TEST_F(Interrupted, TerminationEndsAtOnceWithoutAWord) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    WriteOld();
+    const std::string shown = StartAndStopInSecondArea();
+    ASSERT_GT(pid_, 0);
+    const RunResult run = Deliver(signal);
+    EXPECT_EQ(run.exitStatus, 255);
+    EXPECT_EQ(run.out, shown);
+    EXPECT_EQ(run.err, "");
+    ExpectPages(1);
+  }
+}
+
+}  // namespace
+}  // namespace fbpage::testing

@@ -1,0 +1,205 @@
+#include "config/run_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "filebase_writer.h"
+#include "temp_dir.h"
+
+namespace fbpage {
+namespace {
+
+using testing::TempDir;
+using testing::WriteWholeFile;
+
+std::string Text(const ShortText& text) { return std::string(text.view()); }
+
+struct HeaderCase {
+  const char* name;
+  std::string line1, line2, line3;
+  std::string fileBaseDir, outputDir, indexPageName;
+};
+
+class SettingsFromHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(SettingsFromHeaderTest, TrimsAndEndsDirectoriesWithASlash) {
+  const HeaderCase& c = GetParam();
+  const RunSettings settings = SettingsFromHeader(ShortText(c.line1), ShortText(c.line2), ShortText(c.line3));
+  EXPECT_EQ(Text(settings.fileBaseDir), c.fileBaseDir);
+  EXPECT_EQ(Text(settings.outputDir), c.outputDir);
+  EXPECT_EQ(Text(settings.indexPageName), c.indexPageName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SettingsFromHeaderTest,
+    ::testing::Values(
+        HeaderCase{"example", "/bbs/data/dirs", "/web/files/", "files.htm", "/bbs/data/dirs/", "/web/files/",
+                   "files.htm"},
+        HeaderCase{"spaces_around_are_trimmed", "  /bbs/dirs  ", "  /web/  ", "  files.htm  ", "/bbs/dirs/",
+                   "/web/", "files.htm"},
+        HeaderCase{"empty_lines_give_a_lone_slash_and_no_name", "", "", "", "/", "/", ""},
+        HeaderCase{"spaces_only_like_empty", "   ", "   ", "   ", "/", "/", ""},
+        HeaderCase{"a_semicolon_line_is_still_a_header_line", "; data", ";web/", "; index", "; data/", ";web/",
+                   "; index"},
+        HeaderCase{"relative_directories_kept", "dirs", "out", "i.htm", "dirs/", "out/", "i.htm"},
+        HeaderCase{"a_backslash_is_an_ordinary_byte", "C:\\BBS\\DIRS\\", "C:\\WEB", "files.htm",
+                   "C:\\BBS\\DIRS\\/", "C:\\WEB/", "files.htm"},
+        HeaderCase{"tab_at_the_end_stays_before_the_slash", "/dirs\t", "/web/\t", "files.htm\t", "/dirs\t/",
+                   "/web/\t/", "files.htm\t"},
+        HeaderCase{"inner_spaces_stay", "/my dirs", "/my web/", "my files.htm", "/my dirs/", "/my web/",
+                   "my files.htm"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsFromHeaderTest, Full255ByteDirectoryGetsNoSlash) {
+  // The slash no longer fits: the directory stays as it was cut.
+  const RunSettings settings =
+      SettingsFromHeader(ShortText(std::string(255, 'd')), ShortText("/out"), ShortText("i.htm"));
+  EXPECT_EQ(Text(settings.fileBaseDir), std::string(255, 'd'));
+}
+
+struct AreaCase {
+  const char* name;
+  std::string line;
+  std::optional<std::vector<std::string>> area;  // code, page, prefix, title; none: skipped
+};
+
+class ParseAreaLineTest : public ::testing::TestWithParam<AreaCase> {};
+
+TEST_P(ParseAreaLineTest, Parses) {
+  const AreaCase& c = GetParam();
+  const std::optional<AreaEntry> area = ParseAreaLine(ShortText(c.line));
+  ASSERT_EQ(area.has_value(), c.area.has_value());
+  if (!area) return;
+  EXPECT_EQ((std::vector<std::string>{Text(area->areaCode), Text(area->pageName), Text(area->urlPrefix),
+                                      Text(area->areaTitle)}),
+            *c.area);
+}
+
+using Area = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ParseAreaLineTest,
+    ::testing::Values(
+        AreaCase{"comment", "; the upload area", std::nullopt},
+        AreaCase{"empty", "", std::nullopt},
+        AreaCase{"spaces_only", "    ", std::nullopt},
+        AreaCase{"indented_comment", "   ;UPLOADS up.htm /dl Up", std::nullopt},
+        AreaCase{"example_area", "UPLOADS uploads.htm /dl/uploads Uploads from callers",
+                 Area{"UPLOADS", "uploads.htm", "/dl/uploads/", "Uploads from callers"}},
+        AreaCase{"example_runs_of_spaces_and_a_prefix_ending_in_slash", "GAMES   games.htm   /dl/games/",
+                 Area{"GAMES", "games.htm", "/dl/games/", ""}},
+        AreaCase{"single_word", "MISC", Area{"MISC", "", "/", ""}},
+        AreaCase{"two_words", "MISC misc.htm", Area{"MISC", "misc.htm", "/", ""}},
+        AreaCase{"prefix_only_a_slash", "A a.htm / T", Area{"A", "a.htm", "/", "T"}},
+        AreaCase{"url_prefix", "A a.htm http://host/dl T", Area{"A", "a.htm", "http://host/dl/", "T"}},
+        AreaCase{"surrounding_spaces", "   A a.htm /p T   ", Area{"A", "a.htm", "/p/", "T"}},
+        AreaCase{"runs_of_spaces_inside_the_title_kept", "A a.htm /p   Big   old  files  ",
+                 Area{"A", "a.htm", "/p/", "Big   old  files"}},
+        AreaCase{"semicolon_inside_is_text", "A a.htm /p Title; more ;", Area{"A", "a.htm", "/p/", "Title; more ;"}},
+        AreaCase{"tab_stays_inside_the_code", "A\tB a.htm /p T", Area{"A\tB", "a.htm", "/p/", "T"}},
+        AreaCase{"tab_does_not_separate", "A a.htm\t/p T", Area{"A", "a.htm\t/p", "T/", ""}},
+        AreaCase{"tab_only_names_an_area", "\t", Area{"\t", "", "/", ""}},
+        AreaCase{"tab_before_a_semicolon_is_no_comment", "\t;x", Area{"\t;x", "", "/", ""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Reads a whole configuration the way a run does: the header, then every
+// line up to the end of the text.
+struct Configuration {
+  RunSettings settings;
+  std::vector<AreaEntry> areas;
+};
+
+Configuration ReadConfiguration(const std::string& bytes) {
+  TempDir dir;
+  WriteWholeFile(dir / "fbpage.cfg", bytes);
+  auto file = std::make_unique<TextReader>();
+  Configuration configuration;
+  EXPECT_TRUE(OpenTextForReading(dir / "fbpage.cfg", *file).ok());
+  EXPECT_TRUE(ReadRunSettings(*file, configuration.settings).ok());
+  for (;;) {
+    bool atEnd = false;
+    EXPECT_TRUE(AtTextEnd(*file, atEnd).ok());
+    if (atEnd) break;
+    ShortText line;
+    EXPECT_TRUE(ReadTextLine(*file, line).ok());
+    if (std::optional<AreaEntry> area = ParseAreaLine(line)) configuration.areas.push_back(*area);
+  }
+  EXPECT_TRUE(CloseText(*file).ok());
+  return configuration;
+}
+
+std::string ExampleWithLineEnd(const std::string& end) {
+  return "/bbs/data/dirs" + end + "/web/files/" + end + "files.htm" + end + "; the upload area" + end + end +
+         "UPLOADS uploads.htm /dl/uploads Uploads from callers" + end + "GAMES   games.htm   /dl/games/" + end;
+}
+
+class ExampleConfigurationTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ExampleConfigurationTest, ReadsAsTheExampleSays) {
+  const Configuration configuration = ReadConfiguration(ExampleWithLineEnd(GetParam()));
+  EXPECT_EQ(Text(configuration.settings.fileBaseDir), "/bbs/data/dirs/");
+  EXPECT_EQ(Text(configuration.settings.outputDir), "/web/files/");
+  EXPECT_EQ(Text(configuration.settings.indexPageName), "files.htm");
+  ASSERT_EQ(configuration.areas.size(), 2u);
+  EXPECT_EQ(Text(configuration.areas[0].areaCode), "UPLOADS");
+  EXPECT_EQ(Text(configuration.areas[0].pageName), "uploads.htm");
+  EXPECT_EQ(Text(configuration.areas[0].urlPrefix), "/dl/uploads/");
+  EXPECT_EQ(Text(configuration.areas[0].areaTitle), "Uploads from callers");
+  EXPECT_EQ(Text(configuration.areas[1].areaCode), "GAMES");
+  EXPECT_EQ(Text(configuration.areas[1].pageName), "games.htm");
+  EXPECT_EQ(Text(configuration.areas[1].urlPrefix), "/dl/games/");
+  EXPECT_EQ(Text(configuration.areas[1].areaTitle), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, ExampleConfigurationTest, ::testing::Values("\r\n", "\n", "\r"),
+                         [](const auto& info) {
+                           const std::string end = info.param;
+                           return end == "\r\n" ? std::string("cr_lf") : end == "\n" ? "lf" : "cr";
+                         });
+
+TEST(ReadRunSettingsTest, ThreeLinesGiveSettingsAndNoArea) {
+  const Configuration configuration = ReadConfiguration("/dirs\r\n/out\r\nindex.htm\r\n");
+  EXPECT_EQ(Text(configuration.settings.outputDir), "/out/");
+  EXPECT_EQ(Text(configuration.settings.indexPageName), "index.htm");
+  EXPECT_TRUE(configuration.areas.empty());
+}
+
+TEST(ReadRunSettingsTest, MissingHeaderLinesReadAsEmpty) {
+  const Configuration configuration = ReadConfiguration("/dirs\r\n");
+  EXPECT_EQ(Text(configuration.settings.fileBaseDir), "/dirs/");
+  EXPECT_EQ(Text(configuration.settings.outputDir), "/");
+  EXPECT_EQ(Text(configuration.settings.indexPageName), "");
+  EXPECT_TRUE(configuration.areas.empty());
+}
+
+TEST(ReadRunSettingsTest, HeaderLinesAreTakenWhateverTheyHold) {
+  // Comments and empty lines count as header lines; the area comes after them.
+  const Configuration configuration = ReadConfiguration(";dirs\r\n\r\n; name\r\nA a.htm /p T\r\n");
+  EXPECT_EQ(Text(configuration.settings.fileBaseDir), ";dirs/");
+  EXPECT_EQ(Text(configuration.settings.outputDir), "/");
+  EXPECT_EQ(Text(configuration.settings.indexPageName), "; name");
+  ASSERT_EQ(configuration.areas.size(), 1u);
+  EXPECT_EQ(Text(configuration.areas[0].areaCode), "A");
+}
+
+TEST(ReadRunSettingsTest, ACtrlZEndsTheConfiguration) {
+  const Configuration configuration = ReadConfiguration("/d\r\n/o\r\ni.htm\r\nA a.htm /p T\r\n\x1a" "B b.htm /q U\r\n");
+  ASSERT_EQ(configuration.areas.size(), 1u);
+  EXPECT_EQ(Text(configuration.areas[0].areaCode), "A");
+}
+
+TEST(ReadRunSettingsTest, AreaLineIsCutAt255BeforeParsing) {
+  const std::string head = "AREA area.htm /dl ";
+  const std::string title(300 - head.size(), 't');
+  const Configuration configuration = ReadConfiguration("/d\r\n/o\r\ni.htm\r\n" + head + title + "\r\nB b.htm /q U\r\n");
+  ASSERT_EQ(configuration.areas.size(), 2u);
+  EXPECT_EQ(Text(configuration.areas[0].areaTitle), std::string(255 - head.size(), 't'));
+  EXPECT_EQ(Text(configuration.areas[1].areaCode), "B");
+}
+
+}  // namespace
+}  // namespace fbpage

@@ -17,8 +17,9 @@ Failure ReadLines(TextReader& reader, const ShortText& name, ExtendedDescription
         failure.failed()) {
       return failure;
     }
-    if (line.view().find(kNul) != std::string_view::npos) {
-      line = TakeToken(kNul, line);
+    // A NUL ends the line it stands in, as its last byte.
+    if (!line.empty() && line.back() == kNul) {
+      line.Truncate(line.size() - 1);
       return {};
     }
     if (description.lineCount == kExtendedMaxLines) return {};

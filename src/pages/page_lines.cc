@@ -1,5 +1,6 @@
 #include "pages/page_lines.h"
 
+#include "text/byte_groups.h"
 #include "text/helpers.h"
 
 namespace fbpage {
@@ -8,6 +9,28 @@ namespace {
 bool StaysInHref(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("-._~!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// The bytes AppendEscapedByte changes.
+bool NeedsEscape(char c) { return c == '&' || c == '<' || c == '>' || c == '"'; }
+
+bool GroupNeedsEscape(std::uint64_t group) {
+  return GroupHasByte(group, '&') || GroupHasByte(group, '<') || GroupHasByte(group, '>') ||
+         GroupHasByte(group, '"');
+}
+
+// The count of leading bytes of `text` that go into a page unchanged.
+std::size_t PlainPrefix(std::string_view text) {
+  const std::size_t size = text.size();
+  std::size_t n = 0;
+  while (n + kGroupSize <= size && !GroupNeedsEscape(LoadGroup(text.data() + n))) n += kGroupSize;
+  // Fewer than a group left: the last group, overlapping bytes already
+  // passed, tells whether any of them needs escaping.
+  if (n + kGroupSize > size && size >= kGroupSize && !GroupNeedsEscape(LoadGroup(text.data() + size - kGroupSize))) {
+    return size;
+  }
+  while (n < size && !NeedsEscape(text[n])) ++n;
+  return n;
 }
 
 void AppendEscapedByte(ShortText& line, char c) {
@@ -32,9 +55,13 @@ void AppendEscapedByte(ShortText& line, char c) {
 }  // namespace
 
 void AppendHtmlEscaped(ShortText& line, std::string_view text) {
-  for (const char c : text) {
-    if (line.Full()) return;
-    AppendEscapedByte(line, c);
+  while (!text.empty() && !line.Full()) {
+    // The bytes before the next one that needs escaping go in at once.
+    const std::size_t plain = PlainPrefix(text);
+    line.Append(text.substr(0, plain));
+    if (plain == text.size() || line.Full()) return;
+    AppendEscapedByte(line, text[plain]);
+    text.remove_prefix(plain + 1);
   }
 }
 

@@ -87,8 +87,7 @@ const PlaceInfo& InfoFor(Place place) {
   return kPlaces[index < std::size(kPlaces) ? index : 0];
 }
 
-Failure Check(Place place, IoStatus status, std::string_view fileName) {
-  if (status.ok()) return {};
+Failure FailureAt(Place place, IoStatus status, std::string_view fileName) {
   return Failure{place, status, std::string(UsableName(fileName))};
 }
 

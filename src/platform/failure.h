@@ -60,8 +60,15 @@ struct Failure {
   bool failed() const { return place != Place::kNone; }
 };
 
-// A failure at `place` when `status` is not ok, else no failure.
-Failure Check(Place place, IoStatus status, std::string_view fileName);
+// The failure at `place` for a `status` that is not ok.
+Failure FailureAt(Place place, IoStatus status, std::string_view fileName);
+
+// A failure at `place` when `status` is not ok, else no failure. Inline:
+// nearly every file operation of a run passes through here.
+inline Failure Check(Place place, IoStatus status, std::string_view fileName) {
+  if (status.ok()) return {};
+  return FailureAt(place, status, fileName);
+}
 
 // "Runtime error 002 at 0A1C:0040." and CR LF.
 std::string RuntimeErrorLine(const Failure& failure);

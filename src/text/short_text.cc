@@ -5,16 +5,6 @@
 
 namespace fbpage {
 
-void ShortText::Append(std::string_view text) {
-  const std::size_t fit = std::min(text.size(), kCapacity - length_);
-  std::memcpy(bytes_ + length_, text.data(), fit);
-  length_ = static_cast<std::uint8_t>(length_ + fit);
-}
-
-void ShortText::Append(char c) {
-  if (length_ < kCapacity) bytes_[length_++] = c;
-}
-
 void ShortText::Insert(std::size_t at, std::string_view text) {
   at = std::min<std::size_t>(at, length_);
   const std::size_t inserted = std::min(text.size(), kCapacity - at);

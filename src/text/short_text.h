@@ -4,8 +4,10 @@
 // copied by value; nothing is allocated.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace fbpage {
@@ -14,7 +16,8 @@ class ShortText {
  public:
   static constexpr std::size_t kCapacity = 255;
 
-  ShortText() = default;
+  // The bytes past the length are never read, so they are left as they are.
+  ShortText() {}
   explicit ShortText(std::string_view text) { Append(text); }
 
   std::size_t size() const { return length_; }
@@ -25,8 +28,14 @@ class ShortText {
   const char* data() const { return bytes_; }
 
   // Appends as many leading bytes of `text` as fit.
-  void Append(std::string_view text);
-  void Append(char c);
+  void Append(std::string_view text) {
+    const std::size_t fit = std::min(text.size(), kCapacity - length_);
+    std::memcpy(bytes_ + length_, text.data(), fit);
+    length_ = static_cast<std::uint8_t>(length_ + fit);
+  }
+  void Append(char c) {
+    if (length_ < kCapacity) bytes_[length_++] = c;
+  }
   // Inserts `text` before position `at` (at most size()); the result is cut at 255.
   void Insert(std::size_t at, std::string_view text);
   // Keeps the first `count` bytes (no effect when the text is shorter).
@@ -39,7 +48,7 @@ class ShortText {
 
  private:
   std::uint8_t length_ = 0;
-  char bytes_[kCapacity] = {};
+  char bytes_[kCapacity];
 };
 
 // Appends every part in turn, as a line is composed by successive appends.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "text/byte_groups.h"
 #include "text/helpers.h"
 
 namespace fbpage {
@@ -23,22 +24,29 @@ IoStatus Fill(TextReader& reader) {
 }
 
 bool HasByte(const TextReader& reader) { return reader.start < reader.end; }
+
+// The count of leading bytes that do not end a line: all but CR, LF and
+// Ctrl-Z, and NUL too when `endAtNul`. All four are control characters, so
+// groups of bytes without one are passed at once.
+std::size_t PlainRun(std::string_view bytes, bool endAtNul) {
+  std::size_t n = 0;
+  while (n + kGroupSize <= bytes.size() &&
+         !GroupHasByteBelow(LoadGroup(bytes.data() + n), static_cast<unsigned char>(kSpace))) {
+    n += kGroupSize;
+  }
+  for (; n < bytes.size(); ++n) {
+    const char c = bytes[n];
+    if (c == kCr || c == kLf || c == kCtrlZ || (endAtNul && c == kNul)) break;
+  }
+  return n;
+}
+
 char NextByte(const TextReader& reader) { return reader.buffer[reader.start]; }
 
 IoStatus Flush(TextWriter& writer) {
   const IoStatus status = platform::WriteAll(writer.pending.file, writer.buffer, writer.used);
   writer.used = 0;
   return status;
-}
-
-IoStatus Put(TextWriter& writer, std::string_view bytes) {
-  if (writer.used + bytes.size() > kWriteBufferSize) {
-    const IoStatus status = Flush(writer);
-    if (!status.ok()) return status;
-  }
-  std::memcpy(writer.buffer + writer.used, bytes.data(), bytes.size());
-  writer.used += bytes.size();
-  return {};
 }
 
 }  // namespace
@@ -50,27 +58,34 @@ IoStatus OpenTextForReading(std::string_view name, TextReader& reader) {
 }
 
 IoStatus ReadTextLine(TextReader& reader, ShortText& line, bool endAtNul) {
-  line = ShortText();
-  bool stored = true;  // still within the bytes that are kept
+  line.Truncate(0);
   for (;;) {
     IoStatus status = Fill(reader);
     if (!status.ok()) return status;
     if (!HasByte(reader)) return {};
+    // Take the buffered bytes up to the next one that ends the line, as many
+    // at a time as can still be kept; once the line is full, skip them.
+    const bool storing = !line.Full();
+    std::string_view pending(reader.buffer + reader.start, reader.end - reader.start);
+    if (storing) pending = pending.substr(0, ShortText::kCapacity - line.size());
+    const std::size_t run = PlainRun(pending, storing && endAtNul);
+    if (storing) line.Append(pending.substr(0, run));
+    reader.start += run;
+    if (run == pending.size()) continue;
+
     const char c = NextByte(reader);
     if (c == kCtrlZ) return {};
     ++reader.start;
-    if (c == kLf) return {};
+    if (c == kNul) {
+      line.Append(c);
+      return {};
+    }
     if (c == kCr) {
       status = Fill(reader);
       if (!status.ok()) return status;
       if (HasByte(reader) && NextByte(reader) == kLf) ++reader.start;
-      return {};
     }
-    if (stored) {
-      line.Append(c);
-      if (endAtNul && c == kNul) return {};
-      stored = !line.Full();
-    }
+    return {};
   }
 }
 
@@ -95,9 +110,14 @@ IoStatus CreateTextForWriting(std::string_view finalName, TextWriter& writer) {
 }
 
 IoStatus WriteTextLine(TextWriter& writer, const ShortText& line) {
-  const IoStatus status = Put(writer, line.view());
-  if (!status.ok()) return status;
-  return Put(writer, std::string_view(kLineEnd, sizeof kLineEnd));
+  if (writer.used + line.size() + sizeof kLineEnd > kWriteBufferSize) {
+    const IoStatus status = Flush(writer);
+    if (!status.ok()) return status;
+  }
+  std::memcpy(writer.buffer + writer.used, line.data(), line.size());
+  std::memcpy(writer.buffer + writer.used + line.size(), kLineEnd, sizeof kLineEnd);
+  writer.used += line.size() + sizeof kLineEnd;
+  return {};
 }
 
 IoStatus CloseText(TextWriter& writer) {

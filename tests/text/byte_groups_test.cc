@@ -1,0 +1,64 @@
+#include "text/byte_groups.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+namespace fbpage {
+namespace {
+
+// Every byte value at every position among fillers that must not match:
+// the group tests agree with a byte-by-byte test in each case.
+constexpr std::array<unsigned char, 5> kFillers = {0x20, 0x7F, 0x80, 0xFF, 'a'};
+
+std::uint64_t GroupOf(unsigned char filler, std::size_t position, unsigned char value) {
+  char bytes[kGroupSize];
+  for (char& b : bytes) b = static_cast<char>(filler);
+  bytes[position] = static_cast<char>(value);
+  return LoadGroup(bytes);
+}
+
+TEST(ByteGroupsTest, ByteBelowAgreesWithEachByte) {
+  for (const unsigned limit : {1u, 0x20u, 0x80u}) {
+    for (const unsigned char filler : kFillers) {
+      if (filler < limit) continue;
+      EXPECT_FALSE(GroupHasByteBelow(GroupOf(filler, 0, filler), static_cast<unsigned char>(limit)));
+      for (std::size_t position = 0; position < kGroupSize; ++position) {
+        for (unsigned value = 0; value < 256; ++value) {
+          EXPECT_EQ(GroupHasByteBelow(GroupOf(filler, position, static_cast<unsigned char>(value)),
+                                      static_cast<unsigned char>(limit)),
+                    value < limit)
+              << "limit " << limit << " filler " << +filler << " position " << position << " value " << value;
+        }
+      }
+    }
+  }
+}
+
+TEST(ByteGroupsTest, ByteEqualAgreesWithEachByte) {
+  for (const char wanted : {'\0', '\r', '&', '"', '\xff'}) {
+    for (const unsigned char filler : kFillers) {
+      if (static_cast<char>(filler) == wanted) continue;
+      for (std::size_t position = 0; position < kGroupSize; ++position) {
+        for (unsigned value = 0; value < 256; ++value) {
+          EXPECT_EQ(GroupHasByte(GroupOf(filler, position, static_cast<unsigned char>(value)), wanted),
+                    static_cast<char>(value) == wanted)
+              << "wanted " << +wanted << " filler " << +filler << " position " << position << " value " << value;
+        }
+      }
+    }
+  }
+}
+
+TEST(ByteGroupsTest, SeveralMatchingBytesAreFound) {
+  // Borrows between neighbouring bytes do not hide a match.
+  const char bytes[kGroupSize] = {'\x00', '\x01', '\x1f', '\x20', '\x00', '\xff', '\x00', '\x80'};
+  EXPECT_TRUE(GroupHasByteBelow(LoadGroup(bytes), 0x20));
+  EXPECT_TRUE(GroupHasByte(LoadGroup(bytes), '\x01'));
+  EXPECT_TRUE(GroupHasByte(LoadGroup(bytes), '\x80'));
+  EXPECT_FALSE(GroupHasByte(LoadGroup(bytes), '\x02'));
+}
+
+}  // namespace
+}  // namespace fbpage

@@ -8,6 +8,35 @@ cmake -S . -B build/check -DCMAKE_BUILD_TYPE=Release -DFBPAGE_WERROR=ON
 cmake --build build/check -j"$jobs"
 ctest --test-dir build/check --output-on-failure -j"$jobs"
 
+# The whole suite a second time under AddressSanitizer and
+# UndefinedBehaviorSanitizer; the first error stops the test that hit it.
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+cmake -S . -B build/check-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFBPAGE_WERROR=ON -DFBPAGE_SANITIZE=ON
+cmake --build build/check-sanitize -j"$jobs"
+ctest --test-dir build/check-sanitize --output-on-failure -j"$jobs"
+
+# Each fuzz target for a short while from its seed corpus (copied, so the
+# checked-in seeds stay as they are). A finding stops the check; the input
+# that caused it is kept in build/check-fuzz/findings.
+fuzz_seconds=${FUZZ_SECONDS:-20}
+cmake -S . -B build/check-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DFBPAGE_WERROR=ON -DFBPAGE_FUZZ=ON -DBUILD_TESTING=OFF
+cmake --build build/check-fuzz -j"$jobs" --target config_fuzz text_reader_fuzz file_entry_fuzz extended_fuzz run_fuzz
+mkdir -p build/check-fuzz/findings
+for target in config text_reader file_entry extended run; do
+  corpus=$(mktemp -d)
+  cp fuzz/corpus/"$target"/* "$corpus"/
+  echo "check: fuzzing $target for ${fuzz_seconds}s"
+  if ! build/check-fuzz/fuzz/"$target"_fuzz -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix=build/check-fuzz/findings/"$target"- "$corpus" > build/check-fuzz/"$target".log 2>&1; then
+    tail -n 40 build/check-fuzz/"$target".log >&2
+    echo "check: fuzz target $target found a fault; see build/check-fuzz/findings" >&2
+    exit 1
+  fi
+  rm -rf "$corpus"
+done
+
 # The manual page, configured with the version of project(), renders without
 # a single warning and explains every location pair; the README shows the
 # same version; an install puts the program, its example configuration and

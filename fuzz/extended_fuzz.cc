@@ -1,0 +1,27 @@
+// An .exb of any bytes and any data offset: one extended description.
+#include <cstdio>
+
+#include "filebase/extended_description.h"
+#include "fuzz_input.h"
+
+using namespace fbpage;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::InputBytes input(data, size);
+  // Offsets that reach the first few blocks, and now and then far beyond.
+  std::uint32_t dataOffset = input.Byte();
+  const std::uint8_t high = input.Byte();
+  dataOffset |= (high & 0x80) != 0 ? std::uint32_t{high} << 16 : static_cast<std::uint32_t>(high & 0x07) << 8;
+  const std::string base = fuzz::ScratchDirectory() + "/AREA";
+  fuzz::WriteFile(base + ".exb", input.Rest());
+
+  static ExtendedDescription description;  // the slots are reused, as in a run
+  const Failure failure = ReadExtendedDescription(ShortText(base), dataOffset, description);
+  FBPAGE_FUZZ_CHECK(!failure.failed());
+  FBPAGE_FUZZ_CHECK(description.lineCount >= 1 && description.lineCount <= kExtendedMaxLines);
+  for (std::size_t i = 0; i < description.lineCount; ++i) {
+    FBPAGE_FUZZ_CHECK(description.lines[i].view().find('\0') == std::string_view::npos);
+    FBPAGE_FUZZ_CHECK(description.lines[i].view().find('\r') == std::string_view::npos);
+  }
+  return 0;
+}

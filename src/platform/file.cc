@@ -109,6 +109,14 @@ IoStatus OpenForReading(std::string_view name, File& file) {
     }
   }
   if (fd < 0) return StatusFromErrno(Operation::kOpen, exact);
+  // Linux opens a directory for reading and fails only at the first read;
+  // a directory is no file to read, so its open fails here.
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return StatusFromErrno(Operation::kOpen, exact);
+  }
   NoteOpened(fd, exact);
   file.fd = fd;
   return {};

@@ -26,7 +26,7 @@ IoStatus StatusFromErrno(Operation operation, std::string_view name);
 // Opens an existing file for reading only. When the exact name does not
 // exist, the first entry of its directory (in byte order) whose name matches
 // the last component without regard to ASCII case is opened instead.
-// A name ends before its first NUL.
+// A directory does not open (EISDIR). A name ends before its first NUL.
 IoStatus OpenForReading(std::string_view name, File& file);
 
 // Reads up to `want` bytes; `got` < `want` only at the end of the file.

@@ -117,6 +117,17 @@ TEST_F(Site, EachAreaHasItsOwnTotalsAndAMissingAreaIsReported) {
                        "<a href=\"first.htm\">First</a>", "<a href=\"second.htm\">Second</a>", "</body>"}));
 }
 
+TEST_F(Site, IndexThatIsADirectoryIsAMissingArea) {
+  Configure({"ODD odd.htm /o Odd", "NEXT next.htm /n Next"});
+  dir_.MakeDir("base/ODD.ixb");
+  Area("NEXT", {{"A.TXT", "1", "a", {}}});
+  const RunResult run = Run();
+  ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, std::string(kTitleLine) + "processing area: ODD\rarea: " + Base("ODD") +
+                         " doesn't exist!\r\nprocessing area: NEXT .. done!\r\n");
+  EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"index.htm", "next.htm"}));
+}
+
 TEST_F(Site, LowerCaseFileBaseIsFoundForAnUpperCaseAreaCode) {
   Configure({"UPLOADS up.htm /u Up"});
   WriteFileBase(dir_ / "base", "uploads", BuildFileBase({{"A.TXT", "1", "short", {}}, {"B.TXT", "2", "x", {"long"}}}));

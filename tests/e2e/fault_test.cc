@@ -92,6 +92,9 @@ struct FaultCase {
   std::string reason;  // the end of the standard error line
 };
 
+// Test listings name the case rather than dump its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class FaultSite : public Site, public ::testing::WithParamInterface<FaultCase> {
  public:
   using Site::Area;
@@ -150,13 +153,13 @@ std::string FillIndexTo(FaultSite& site, std::size_t used) {
 }
 
 const FaultCase kCases[] = {
-    {"ConfigurationUnreadable",
+    {"ConfigurationHeaderReadFails",
      [](FaultSite& site) {
+       site.Configure({});
        site.WriteOldPages();
-       site.Dir().MakeDir("fbpage.cfg");
        return std::string(kTitleLine);
      },
-     {}, 5, "0A12:0041", "/fbpage.cfg: Is a directory\n"},
+     {FaultArgument("read", "fbpage.cfg", 1, EIO)}, 100, "0A12:0041", "/fbpage.cfg: Input/output error\n"},
     {"ConfigurationLineReadFails",
      [](FaultSite& site) {
        site.Configure({"; " + std::string(600, 'c')});
@@ -295,14 +298,14 @@ const FaultCase kCases[] = {
        return kAreaConsole;
      },
      {}, 2, "0C4A:0019", "/base/AREA.exb: No such file or directory\n"},
-    {"ExtendedFileUnreadable",
+    {"ExtendedFileIsADirectory",
      [](FaultSite& site) {
        site.Standard();
        std::filesystem::remove(site.BasePath("AREA.exb"));
        site.Dir().MakeDir("base/AREA.exb");
        return kAreaConsole;
      },
-     {}, 5, "0C4A:0066", "/base/AREA.exb: Is a directory\n"},
+     {}, 5, "0C4A:0019", "/base/AREA.exb: Is a directory\n"},
     {"ExtendedLineReadFails",
      [](FaultSite& site) {
        site.Standard();

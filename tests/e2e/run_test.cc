@@ -21,6 +21,14 @@ TEST_F(Site, MissingConfigurationEndsWith255AndCreatesNothing) {
   EXPECT_TRUE(dir_.List("www").empty());
 }
 
+TEST_F(Site, ConfigurationThatIsADirectoryCannotBeOpened) {
+  dir_.MakeDir("fbpage.cfg");
+  const RunResult run = Run();
+  EXPECT_EQ(run.exitStatus, 255);
+  EXPECT_EQ(run.out, std::string(kTitleLine) + "can't open the config file!\r\n");
+  EXPECT_TRUE(dir_.List("www").empty());
+}
+
 TEST_F(Site, ConfigurationIsFoundBesideTheProgramNotInTheCurrentDirectory) {
   Configure({});
   const std::string elsewhere = dir_.MakeDir("elsewhere");

@@ -129,6 +129,17 @@ TEST_F(OpenForReadingTest, APathThroughARegularFileGives3) {
   EXPECT_EQ(OpenForReading(dir / "plain/a.ixb", file).error, 3);
 }
 
+TEST_F(OpenForReadingTest, ADirectoryDoesNotOpen) {
+  dir.MakeDir("AREA.exb");
+  File file;
+  for (const char* name : {"AREA.exb", "area.exb"}) {
+    const IoStatus status = OpenForReading(dir / name, file);
+    EXPECT_EQ(status.error, 5) << name;
+    EXPECT_EQ(status.osErrno, EISDIR) << name;
+    EXPECT_EQ(file.fd, -1) << name;
+  }
+}
+
 TEST_F(OpenForReadingTest, NameEndsBeforeItsFirstNul) {
   WriteWholeFile(dir / "a.txt", "before the nul");
   File file;

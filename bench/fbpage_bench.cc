@@ -1,6 +1,8 @@
 // Times whole runs of fbpage over the benchmark's file base against the I/O
 // floor (io_floor), run for run, and reports files per second, the ratio to
-// the floor and peak resident memory beside their targets.
+// the floor and peak resident memory beside their targets. The floor
+// publishes its pages by rename as fbpage does; the same floor rewriting its
+// pages in place is timed in the same turns and shown for reference.
 //
 //   fbpage_bench FBPAGE IO_FLOOR FILEBASE_DIR WORK_DIR [RUNS]
 //
@@ -133,8 +135,12 @@ Sample Run(const std::string& program, const std::vector<std::string>& arguments
 
 Sample RunFbpage(const Setup& setup) { return Run(setup.directory + "/fbpage", {}, setup.directory); }
 
-Sample RunFloor(const Setup& setup, const std::string& floor) {
-  return Run(floor, setup.floorArguments, setup.directory);
+// The floor publishes each page by renaming a new file over it, as fbpage
+// does; `inPlace` has it rewrite the pages where they stand instead.
+Sample RunFloor(const Setup& setup, const std::string& floor, bool inPlace = false) {
+  std::vector<std::string> arguments = setup.floorArguments;
+  if (inPlace) arguments.insert(arguments.begin(), "--in-place");
+  return Run(floor, arguments, setup.directory);
 }
 
 // After a first run of fbpage: checks that each page ends with the totals of
@@ -199,14 +205,17 @@ int main(int argc, char** argv) {
   }
 
   // Whole runs of fbpage and of the floor in turn, so both meet the same machine.
-  std::vector<double> fbpageSeconds, floorSeconds, ratios;
+  std::vector<double> fbpageSeconds, floorSeconds, ratios, inPlaceSeconds, inPlaceRatios;
   long peakAll = 0, peakFloor = 0;
   for (int i = 0; i < runs; ++i) {
     const Sample ours = RunFbpage(all);
     const Sample base = RunFloor(all, floor);
+    const Sample inPlace = RunFloor(all, floor, true);
     fbpageSeconds.push_back(ours.seconds);
     floorSeconds.push_back(base.seconds);
     ratios.push_back(ours.seconds / base.seconds);
+    inPlaceSeconds.push_back(inPlace.seconds);
+    inPlaceRatios.push_back(ours.seconds / inPlace.seconds);
     peakAll = std::max(peakAll, ours.peakKiB);
     peakFloor = std::max(peakFloor, base.peakKiB);
   }
@@ -214,6 +223,7 @@ int main(int argc, char** argv) {
   const long peakSmall = PeakOf(small);
 
   const Spread ours = SpreadOf(fbpageSeconds), base = SpreadOf(floorSeconds), ratio = SpreadOf(ratios);
+  const Spread inPlace = SpreadOf(inPlaceSeconds), inPlaceRatio = SpreadOf(inPlaceRatios);
   const double flat = static_cast<double>(std::abs(peakLarge - peakSmall)) / static_cast<double>(peakSmall);
   const double files = static_cast<double>(all.files);
 
@@ -222,10 +232,14 @@ int main(int argc, char** argv) {
   std::printf("%-36s %10s %10s %10s   %s\n", "", "median", "min", "max", "target");
   std::printf("%-36s %10.3f %10.3f %10.3f\n", "fbpage run, seconds", ours.median, ours.min, ours.max);
   std::printf("%-36s %10.3f %10.3f %10.3f\n", "I/O floor run, seconds", base.median, base.min, base.max);
+  std::printf("%-36s %10.3f %10.3f %10.3f\n", "I/O floor in place, seconds", inPlace.median, inPlace.min,
+              inPlace.max);
   std::printf("%-36s %10.0f %10.0f %10.0f\n", "fbpage files per second", files / ours.median, files / ours.max,
               files / ours.min);
   std::printf("%-36s %10.2f %10.2f %10.2f   at most %.1f: %s\n", "fbpage / floor, pair by pair", ratio.median,
               ratio.min, ratio.max, kRatioTarget, Verdict(ratio.median <= kRatioTarget));
+  std::printf("%-36s %10.2f %10.2f %10.2f   (reference)\n", "fbpage / floor in place", inPlaceRatio.median,
+              inPlaceRatio.min, inPlaceRatio.max);
   std::printf("%-36s %10ld %32s: %s\n", "peak RSS KiB, fbpage, all areas", peakAll, "at most 4096",
               Verdict(peakAll <= kPeakTargetKiB));
   std::printf("%-36s %10ld\n", "peak RSS KiB, fbpage, large area", peakLarge);

@@ -2,13 +2,17 @@
 // for the same file base and the same amount of output, with no decoding
 // or formatting. The benchmark times it beside fbpage.
 //
-//   io_floor CONFIG INDEX_PAGE INDEX_BYTES [BASE PAGE PAGE_BYTES]...
+//   io_floor [--in-place] CONFIG INDEX_PAGE INDEX_BYTES [BASE PAGE PAGE_BYTES]...
 //
 // It reads CONFIG whole; writes INDEX_BYTES bytes to INDEX_PAGE; and for each
 // area reads BASE.ixb in blocks of whole records, reads the 118-byte data
 // record each index record points to, opens, positions, reads and closes
 // BASE.exb for every record marked as described, and writes PAGE_BYTES bytes
-// to PAGE. Every call is checked; any failure ends it with status 1.
+// to PAGE. A page is published as fbpage publishes it: written to a new file
+// beside it that is then renamed over it. With --in-place a page is instead
+// truncated and rewritten where it stands, which costs less where the file
+// system flushes a file renamed over another (ext4 does). Every call is
+// checked; any failure ends it with status 1.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,15 +49,19 @@ void Close(int fd, const std::string& name) {
   if (::close(fd) != 0) Fail("cannot close", name);
 }
 
+bool inPlace = false;
+
 void WriteFile(const std::string& name, unsigned long long bytes) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) Fail("cannot create", name);
+  const std::string written = inPlace ? name : name + ".new";
+  const int fd = ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) Fail("cannot create", written);
   while (bytes > 0) {
     const std::size_t chunk = bytes < kWriteBuffer ? static_cast<std::size_t>(bytes) : kWriteBuffer;
-    if (::write(fd, writeBuffer, chunk) != static_cast<ssize_t>(chunk)) Fail("cannot write", name);
+    if (::write(fd, writeBuffer, chunk) != static_cast<ssize_t>(chunk)) Fail("cannot write", written);
     bytes -= chunk;
   }
-  Close(fd, name);
+  Close(fd, written);
+  if (!inPlace && ::rename(written.c_str(), name.c_str()) != 0) Fail("cannot rename", written);
 }
 
 void ReadConfig(const std::string& name) {
@@ -102,15 +110,20 @@ void ReadArea(const std::string& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || (argc - 4) % 3 != 0) {
-    std::fprintf(stderr, "usage: io_floor CONFIG INDEX_PAGE INDEX_BYTES [BASE PAGE PAGE_BYTES]...\n");
+  int first = 1;
+  if (argc > 1 && std::string(argv[1]) == "--in-place") {
+    inPlace = true;
+    first = 2;
+  }
+  if (argc - first < 3 || (argc - first - 3) % 3 != 0) {
+    std::fprintf(stderr, "usage: io_floor [--in-place] CONFIG INDEX_PAGE INDEX_BYTES [BASE PAGE PAGE_BYTES]...\n");
     return 2;
   }
-  ReadConfig(argv[1]);
-  for (int i = 4; i < argc; i += 3) {
+  ReadConfig(argv[first]);
+  for (int i = first + 3; i < argc; i += 3) {
     ReadArea(argv[i]);
     WriteFile(argv[i + 1], std::strtoull(argv[i + 2], nullptr, 10));
   }
-  WriteFile(argv[2], std::strtoull(argv[3], nullptr, 10));
+  WriteFile(argv[first + 1], std::strtoull(argv[first + 2], nullptr, 10));
   return 0;
 }

@@ -1,13 +1,16 @@
 #include "filebase/data_record.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "text/helpers.h"
 
 namespace fbpage {
 namespace {
 
 ShortText FieldText(const char* bytes, std::size_t offset, std::size_t width) {
-  ShortText field(std::string_view(bytes + offset, width));
-  return TakeToken(kEtx, field);
+  const std::string_view field(bytes + offset, std::min(width, ShortText::kCapacity));
+  return ShortText(field.substr(0, field.find(kEtx)));
 }
 
 }  // namespace

@@ -9,13 +9,14 @@ namespace {
 using platform::Check;
 using platform::Place;
 
+// The lines of one block. A status becomes a failure only when it is not
+// ok: the success of every line costs no more than a test.
 Failure ReadLines(TextReader& reader, const ShortText& name, ExtendedDescription& description) {
   description.lineCount = 0;
   for (;;) {
     ShortText& line = description.lines[description.lineCount++];
-    if (Failure failure = Check(Place::kReadExtendedLine, ReadTextLine(reader, line, true), name.view());
-        failure.failed()) {
-      return failure;
+    if (const IoStatus status = ReadTextLine(reader, line, true); !status.ok()) {
+      return Check(Place::kReadExtendedLine, status, name.view());
     }
     // A NUL ends the line it stands in, as its last byte.
     if (!line.empty() && line.back() == kNul) {
@@ -24,9 +25,8 @@ Failure ReadLines(TextReader& reader, const ShortText& name, ExtendedDescription
     }
     if (description.lineCount == kExtendedMaxLines) return {};
     bool atEnd = false;
-    if (Failure failure = Check(Place::kPeekExtendedEnd, AtTextEnd(reader, atEnd), name.view());
-        failure.failed()) {
-      return failure;
+    if (const IoStatus status = AtTextEnd(reader, atEnd); !status.ok()) {
+      return Check(Place::kPeekExtendedEnd, status, name.view());
     }
     if (atEnd) return {};
   }

@@ -53,18 +53,18 @@ IoStatus FillRecord(IndexFile& index) {
 }  // namespace
 
 Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry) {
-  if (Failure failure = Check(Place::kReadIndexRecord, FillRecord(index), index.name.view()); failure.failed()) {
-    return failure;
+  // A status becomes a failure only when it is not ok: once per file, a
+  // success costs no more than a test.
+  if (const IoStatus status = FillRecord(index); !status.ok()) {
+    return Check(Place::kReadIndexRecord, status, index.name.view());
   }
   const IndexRecord record = DecodeIndexRecord(index.buffer + index.start);
   index.start += IndexLayout::kSize;
   index.consumed += IndexLayout::kSize;
 
   char bytes[DataLayout::kSize];
-  if (Failure failure = Check(Place::kReadDataRecord,
-                              platform::ReadAt(data.file, record.dataOffset, bytes, sizeof bytes), data.name.view());
-      failure.failed()) {
-    return failure;
+  if (const IoStatus status = platform::ReadAt(data.file, record.dataOffset, bytes, sizeof bytes); !status.ok()) {
+    return Check(Place::kReadDataRecord, status, data.name.view());
   }
   const DataRecord fields = DecodeDataRecord(bytes);
   entry.fileName = MakeFileName(std::string_view(record.fileName11.data(), record.fileName11.size()));

@@ -17,12 +17,23 @@ IndexRecord DecodeIndexRecord(const char* bytes) {
 
 ShortText MakeFileName(std::string_view fileName11) {
   constexpr std::size_t kNamePart = 8;
-  ShortText name(fileName11);
-  name.Insert(kNamePart, ".");
-  const ShortText first = TrimBoth(TakeToken(kSpace, name));
-  ShortText joined = first;
-  joined.Append(TrimBoth(name).view());
-  return joined;
+  // The name with its dot, worked on in place: the entry of every file
+  // passes through here.
+  char dotted[ShortText::kCapacity + 1];
+  const std::size_t size = std::min(fileName11.size(), ShortText::kCapacity);
+  const std::size_t dot = std::min(size, kNamePart);
+  std::copy_n(fileName11.data(), dot, dotted);
+  dotted[dot] = '.';
+  std::copy_n(fileName11.data() + dot, size - dot, dotted + dot + 1);
+  std::string_view name(dotted, std::min(size + 1, ShortText::kCapacity));
+
+  // The bytes before the first space hold no space, so only the rest needs trimming.
+  const std::size_t cut = name.find(kSpace);
+  if (cut == std::string_view::npos) return ShortText(name);
+  std::string_view rest = name.substr(cut + 1);
+  while (!rest.empty() && rest.front() == kSpace) rest.remove_prefix(1);
+  while (!rest.empty() && rest.back() == kSpace) rest.remove_suffix(1);
+  return Compose(name.substr(0, cut), rest);
 }
 
 }  // namespace fbpage

@@ -25,18 +25,19 @@ Failure WriteLine(AreaFiles& files, Place place, const ShortText& line) {
   return Check(place, WriteTextLine(files.page, line), files.pagePath.view());
 }
 
+// The lines of one file. Only the first write that fails is reported, so
+// the lines pass on a plain status and it is checked once.
 Failure WriteEntry(AreaFiles& files, const ShortText& urlPrefix, const FileEntry& entry) {
-  const auto write = [&](const ShortText& line) { return WriteLine(files, Place::kWriteAreaEntry, line); };
-  Failure failure = write(ShortText(kSeparatorLine));
-  if (!failure.failed()) failure = write(LinkLine(urlPrefix, entry.fileName, entry.sizeText));
+  IoStatus status = WriteTextLine(files.page, ShortText(kSeparatorLine));
+  if (status.ok()) status = WriteTextLine(files.page, LinkLine(urlPrefix, entry.fileName, entry.sizeText));
   if (!entry.hasExtended) {
-    if (!failure.failed()) failure = write(DescriptionLine(entry.description));
-    return failure;
+    if (status.ok()) status = WriteTextLine(files.page, DescriptionLine(entry.description));
+  } else {
+    for (std::size_t i = 0; i < files.extended.lineCount && status.ok(); ++i) {
+      status = WriteTextLine(files.page, DescriptionLine(files.extended.lines[i]));
+    }
   }
-  for (std::size_t i = 0; i < files.extended.lineCount && !failure.failed(); ++i) {
-    failure = write(DescriptionLine(files.extended.lines[i]));
-  }
-  return failure;
+  return Check(Place::kWriteAreaEntry, status, files.pagePath.view());
 }
 
 // Everything from the heading to the published page; the files are open.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/fault_seam.h"
@@ -67,7 +68,11 @@ struct ResolvedName {
 };
 ResolvedName lastResolved;
 
-int OpenReadOnly(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+// The last name opened that was seen to be no directory: the .exb opened
+// for every described file is looked at once, not once per file.
+std::string lastNonDirectory;
+
+int OpenReadOnly(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC); }
 
 // True when the operation is to fail on purpose; errno then says how.
 bool Injected(Operation operation, int fd, std::string_view name = {}) {
@@ -91,18 +96,31 @@ IoStatus StatusFromErrno(Operation operation, std::string_view name) {
 }
 
 IoStatus OpenForReading(std::string_view name, File& file) {
-  const std::string exact(UsableName(name));
+  const std::string_view usable = UsableName(name);
+  // The names of a run fit a buffer on the stack, so an open allocates nothing.
+  char shortName[256];
+  std::string longName;
+  const char* path = shortName;
+  if (usable.size() < sizeof shortName) {
+    std::memcpy(shortName, usable.data(), usable.size());
+    shortName[usable.size()] = '\0';
+  } else {
+    longName = usable;
+    path = longName.c_str();
+  }
+  const std::string_view exact(path, usable.size());
+
   if (Injected(Operation::kOpen, -1, exact)) return StatusFromErrno(Operation::kOpen, exact);
-  int fd = OpenReadOnly(exact);
+  int fd = OpenReadOnly(path);
   if (fd < 0 && errno == ENOENT) {
     if (lastResolved.asked == exact) {
-      fd = OpenReadOnly(lastResolved.found);
+      fd = OpenReadOnly(lastResolved.found.c_str());
     }
     if (fd < 0) {
       const std::string found = FindIgnoringCase(exact);
       if (!found.empty()) {
-        fd = OpenReadOnly(found);
-        if (fd >= 0) lastResolved = {exact, found};
+        fd = OpenReadOnly(found.c_str());
+        if (fd >= 0) lastResolved = {std::string(exact), found};
       } else {
         errno = ENOENT;
       }
@@ -111,11 +129,15 @@ IoStatus OpenForReading(std::string_view name, File& file) {
   if (fd < 0) return StatusFromErrno(Operation::kOpen, exact);
   // Linux opens a directory for reading and fails only at the first read;
   // a directory is no file to read, so its open fails here.
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
-    return StatusFromErrno(Operation::kOpen, exact);
+  if (exact != lastNonDirectory) {
+    struct stat info;
+    const bool known = ::fstat(fd, &info) == 0;
+    if (known && S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      errno = EISDIR;
+      return StatusFromErrno(Operation::kOpen, exact);
+    }
+    if (known) lastNonDirectory = exact;
   }
   NoteOpened(fd, exact);
   file.fd = fd;

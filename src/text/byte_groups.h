@@ -1,9 +1,10 @@
 // Tests on eight bytes at once, for passing over the long runs of bytes that
 // need no attention (text between line ends, text with nothing to escape).
-// Each test may only be used to skip: it is true when one of the eight bytes
-// matches, and false only when none does.
+// A test is true when one of the eight bytes matches, and false only when
+// none does; of the bytes it marks, only the first is sure to match.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,27 +13,59 @@ namespace fbpage {
 
 inline constexpr std::size_t kGroupSize = 8;
 
-// The eight bytes at `bytes` as one word (their order does not matter here).
+// The eight bytes at `bytes` as one word, the first in the lowest bits, so
+// that FirstMarked counts in memory order on any machine.
 inline std::uint64_t LoadGroup(const char* bytes) {
   std::uint64_t group;
   std::memcpy(&group, bytes, sizeof group);
+  if constexpr (std::endian::native != std::endian::little) {
+    std::uint64_t swapped = 0;
+    for (std::size_t i = 0; i < sizeof group; ++i) swapped |= ((group >> (8 * i)) & 0xFF) << (8 * (7 - i));
+    group = swapped;
+  }
   return group;
+}
+
+// Writes a group LoadGroup took back as the eight bytes it came from.
+inline void StoreGroup(char* bytes, std::uint64_t group) {
+  if constexpr (std::endian::native != std::endian::little) {
+    std::uint64_t swapped = 0;
+    for (std::size_t i = 0; i < sizeof group; ++i) swapped |= ((group >> (8 * i)) & 0xFF) << (8 * (7 - i));
+    group = swapped;
+  }
+  std::memcpy(bytes, &group, sizeof group);
 }
 
 inline constexpr std::uint64_t kEachByte = 0x0101010101010101u;
 inline constexpr std::uint64_t kEachHighBit = 0x8080808080808080u;
 
-// True when a byte of `group` is below `limit` (at most 128), read unsigned.
-// With no byte below `limit`, subtracting it from every byte borrows nowhere
-// and sets only high bits that were set before, which ~group clears. The
-// lowest byte below it gets no borrow and comes out with its high bit set.
-constexpr bool GroupHasByteBelow(std::uint64_t group, unsigned char limit) {
-  return ((group - kEachByte * limit) & ~group & kEachHighBit) != 0;
+// The high bit of each byte of `group` below `limit` (at most 128), read
+// unsigned, and perhaps of some bytes above the first of them. With no byte
+// below `limit`, subtracting it from every byte borrows nowhere and sets only
+// high bits that were set before, which ~group clears. The first byte below
+// it gets no borrow and comes out with its high bit set; a borrow it passes on
+// may mark a later byte too, so only the first mark is exact.
+constexpr std::uint64_t GroupMarksBelow(std::uint64_t group, unsigned char limit) {
+  return (group - kEachByte * limit) & ~group & kEachHighBit;
 }
 
-// True when a byte of `group` equals `value`: those bytes become 0.
-constexpr bool GroupHasByte(std::uint64_t group, char value) {
-  return GroupHasByteBelow(group ^ (kEachByte * static_cast<unsigned char>(value)), 1);
+// The same marks for the bytes that equal `value`: those bytes become 0.
+constexpr std::uint64_t GroupMarksEqual(std::uint64_t group, char value) {
+  return GroupMarksBelow(group ^ (kEachByte * static_cast<unsigned char>(value)), 1);
+}
+
+// True when a byte of `group` is below `limit` (at most 128), read unsigned.
+constexpr bool GroupHasByteBelow(std::uint64_t group, unsigned char limit) {
+  return GroupMarksBelow(group, limit) != 0;
+}
+
+// True when a byte of `group` equals `value`.
+constexpr bool GroupHasByte(std::uint64_t group, char value) { return GroupMarksEqual(group, value) != 0; }
+
+// The position of the first byte marked in `marks` (not 0) among the eight
+// LoadGroup took: exact, as borrows only run towards later bytes.
+constexpr std::size_t FirstMarked(std::uint64_t marks) {
+  return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
 }
 
 }  // namespace fbpage

@@ -12,6 +12,26 @@
 
 namespace fbpage {
 
+// Copies `count` bytes, at most 255, between ranges that do not overlap, in
+// moves of a fixed size. Nearly every copy of a run is this short, and a
+// general copy spends more in getting started than in moving them.
+inline void CopyShort(char* to, const char* from, std::size_t count) {
+  if (count >= 16) {
+    for (std::size_t i = 0; i + 16 < count; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + count - 16, from + count - 16, 16);
+  } else if (count >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + count - 8, from + count - 8, 8);
+  } else if (count >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + count - 4, from + count - 4, 4);
+  } else if (count > 0) {
+    to[0] = from[0];
+    to[count / 2] = from[count / 2];
+    to[count - 1] = from[count - 1];
+  }
+}
+
 class ShortText {
  public:
   static constexpr std::size_t kCapacity = 255;
@@ -30,9 +50,13 @@ class ShortText {
   // Appends as many leading bytes of `text` as fit.
   void Append(std::string_view text) {
     const std::size_t fit = std::min(text.size(), kCapacity - length_);
-    std::memcpy(bytes_ + length_, text.data(), fit);
+    CopyShort(bytes_ + length_, text.data(), fit);
     length_ = static_cast<std::uint8_t>(length_ + fit);
   }
+  // For appending in place: the kCapacity - size() bytes past the text,
+  // then the count of them that were written.
+  char* Unused() { return bytes_ + length_; }
+  void Extend(std::size_t count) { length_ = static_cast<std::uint8_t>(std::min(length_ + count, kCapacity)); }
   void Append(char c) {
     if (length_ < kCapacity) bytes_[length_++] = c;
   }

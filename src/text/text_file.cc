@@ -25,19 +25,26 @@ IoStatus Fill(TextReader& reader) {
 
 bool HasByte(const TextReader& reader) { return reader.start < reader.end; }
 
+bool EndsRun(char c, bool endAtNul) { return c == kCr || c == kLf || c == kCtrlZ || (endAtNul && c == kNul); }
+
 // The count of leading bytes that do not end a line: all but CR, LF and
 // Ctrl-Z, and NUL too when `endAtNul`. All four are control characters, so
 // groups of bytes without one are passed at once.
 std::size_t PlainRun(std::string_view bytes, bool endAtNul) {
   std::size_t n = 0;
-  while (n + kGroupSize <= bytes.size() &&
-         !GroupHasByteBelow(LoadGroup(bytes.data() + n), static_cast<unsigned char>(kSpace))) {
-    n += kGroupSize;
+  while (n + kGroupSize <= bytes.size()) {
+    const std::uint64_t marks = GroupMarksBelow(LoadGroup(bytes.data() + n), static_cast<unsigned char>(kSpace));
+    if (marks == 0) {
+      n += kGroupSize;
+      continue;
+    }
+    // The first control character is exact: if it ends the line, so does
+    // the run; other control characters are passed one at a time.
+    n += FirstMarked(marks);
+    if (EndsRun(bytes[n], endAtNul)) return n;
+    ++n;
   }
-  for (; n < bytes.size(); ++n) {
-    const char c = bytes[n];
-    if (c == kCr || c == kLf || c == kCtrlZ || (endAtNul && c == kNul)) break;
-  }
+  while (n < bytes.size() && !EndsRun(bytes[n], endAtNul)) ++n;
   return n;
 }
 
@@ -114,7 +121,7 @@ IoStatus WriteTextLine(TextWriter& writer, const ShortText& line) {
     const IoStatus status = Flush(writer);
     if (!status.ok()) return status;
   }
-  std::memcpy(writer.buffer + writer.used, line.data(), line.size());
+  CopyShort(writer.buffer + writer.used, line.data(), line.size());
   std::memcpy(writer.buffer + writer.used + line.size(), kLineEnd, sizeof kLineEnd);
   writer.used += line.size() + sizeof kLineEnd;
   return {};

@@ -35,6 +35,44 @@ TEST(PageLines, HtmlEscapingCoversTheFourSpecialCharacters) {
   EXPECT_EQ(line.view(), "a&amp;b&lt;c&gt;d&quot;e'f");
 }
 
+// The rule byte by byte: each of the four becomes its entity, and the line
+// keeps the first 255 bytes.
+std::string EscapedByteByByte(std::string line, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&': line += "&amp;"; break;
+      case '<': line += "&lt;"; break;
+      case '>': line += "&gt;"; break;
+      case '"': line += "&quot;"; break;
+      default: line += c;
+    }
+  }
+  return line.substr(0, 255);
+}
+
+TEST(PageLines, EscapingAgreesWithTheRuleAtEveryPositionLengthAndRoom) {
+  // Texts are passed many bytes at a time; the fillers are near misses of the
+  // four (one bit away, or with the high bit set), and the lines start out
+  // empty, part full and nearly full, so every cut is met.
+  const std::string fillers = "ab'$=?.\xA6\xBC\xA2 ~\x7F%;:";
+  for (const std::size_t held : {0u, 100u, 200u, 230u, 238u, 241u, 247u, 250u, 254u, 255u}) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        for (const char special : {'&', '<', '>', '"'}) {
+          std::string text;
+          for (std::size_t i = 0; i < length; ++i) text += fillers[(i + at) % fillers.size()];
+          if (at < length) text[at] = special;
+          if (length > 20) text[length - 3] = '<';  // a second one, further on
+          ShortText line(std::string(held, 'h'));
+          AppendHtmlEscaped(line, text);
+          ASSERT_EQ(line.view(), EscapedByteByByte(std::string(held, 'h'), text))
+              << "held " << held << " length " << length << " at " << at << " special " << special;
+        }
+      }
+    }
+  }
+}
+
 TEST(PageLines, EscapedTextsAreStillCutAfter255Characters) {
   const ShortText description(std::string(100, '<'));  // 400 characters once escaped
   const ShortText line = DescriptionLine(description);

@@ -60,5 +60,22 @@ TEST(ByteGroupsTest, SeveralMatchingBytesAreFound) {
   EXPECT_FALSE(GroupHasByte(LoadGroup(bytes), '\x02'));
 }
 
+TEST(ByteGroupsTest, FirstMarkIsTheFirstMatchingByteInMemoryOrder) {
+  // A match at every position, with a later match whose borrow could mark
+  // the bytes after the first, and a byte just above the limit before it.
+  for (std::size_t first = 0; first < kGroupSize; ++first) {
+    for (std::size_t second = first + 1; second <= kGroupSize; ++second) {
+      char bytes[kGroupSize];
+      for (char& b : bytes) b = 'a';
+      if (first > 0) bytes[first - 1] = ' ';
+      bytes[first] = '\r';
+      if (second < kGroupSize) bytes[second] = '\0';
+      const std::uint64_t group = LoadGroup(bytes);
+      EXPECT_EQ(FirstMarked(GroupMarksBelow(group, 0x20)), first) << first << " " << second;
+      EXPECT_EQ(FirstMarked(GroupMarksEqual(group, '\r')), first) << first << " " << second;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fbpage

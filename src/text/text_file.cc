@@ -1,6 +1,11 @@
 #include "text/text_file.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/console.h"
 #include "text/byte_groups.h"
@@ -32,6 +37,24 @@ bool EndsRun(char c, bool endAtNul) { return c == kCr || c == kLf || c == kCtrlZ
 // groups of bytes without one are passed at once.
 std::size_t PlainRun(std::string_view bytes, bool endAtNul) {
   std::size_t n = 0;
+#if defined(__SSE2__)
+  // Where the processor compares sixteen bytes at once, runs of sixteen go
+  // first: a byte is a control character when the smaller of it and 0x1F is
+  // itself.
+  const __m128i lastControl = _mm_set1_epi8(kSpace - 1);
+  while (n + 16 <= bytes.size()) {
+    const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + n));
+    const auto marks =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(group, lastControl), group)));
+    if (marks == 0) {
+      n += 16;
+      continue;
+    }
+    n += static_cast<std::size_t>(std::countr_zero(marks));
+    if (EndsRun(bytes[n], endAtNul)) return n;
+    ++n;
+  }
+#endif
   while (n + kGroupSize <= bytes.size()) {
     const std::uint64_t marks = GroupMarksBelow(LoadGroup(bytes.data() + n), static_cast<unsigned char>(kSpace));
     if (marks == 0) {

@@ -8,7 +8,8 @@
 // area reads BASE.ixb in blocks of whole records, reads the 118-byte data
 // record each index record points to, opens, positions, reads and closes
 // BASE.exb for every record marked as described, and writes PAGE_BYTES bytes
-// to PAGE. A page is published as fbpage publishes it: written to a new file
+// to PAGE, spread over the area's records as a streamed run writes it. A
+// page is published as fbpage publishes it: written to a new file
 // beside it that is then renamed over it. With --in-place a page is instead
 // truncated and rewritten where it stands, which costs less where the file
 // system flushes a file renamed over another (ext4 does). Every call is
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -51,17 +53,37 @@ void Close(int fd, const std::string& name) {
 
 bool inPlace = false;
 
-void WriteFile(const std::string& name, unsigned long long bytes) {
-  const std::string written = inPlace ? name : name + ".new";
-  const int fd = ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) Fail("cannot create", written);
-  while (bytes > 0) {
-    const std::size_t chunk = bytes < kWriteBuffer ? static_cast<std::size_t>(bytes) : kWriteBuffer;
-    if (::write(fd, writeBuffer, chunk) != static_cast<ssize_t>(chunk)) Fail("cannot write", written);
-    bytes -= chunk;
+// A page being written: its bytes go out in chunks of the write buffer's
+// size as they fall due, then it is closed and published.
+struct Page {
+  std::string name;
+  std::string written;
+  int fd = -1;
+  unsigned long long bytes = 0;  // in all
+  unsigned long long done = 0;   // written so far
+};
+
+Page CreatePage(const std::string& name, unsigned long long bytes) {
+  Page page{name, inPlace ? name : name + ".new", -1, bytes, 0};
+  page.fd = ::open(page.written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (page.fd < 0) Fail("cannot create", page.written);
+  return page;
+}
+
+// Writes whole chunks until `due` bytes are out (all of them at the end).
+void WriteDue(Page& page, unsigned long long due, bool atEnd) {
+  while (page.done < due && (atEnd || due - page.done >= kWriteBuffer)) {
+    const unsigned long long left = due - page.done;
+    const std::size_t chunk = left < kWriteBuffer ? static_cast<std::size_t>(left) : kWriteBuffer;
+    if (::write(page.fd, writeBuffer, chunk) != static_cast<ssize_t>(chunk)) Fail("cannot write", page.written);
+    page.done += chunk;
   }
-  Close(fd, written);
-  if (!inPlace && ::rename(written.c_str(), name.c_str()) != 0) Fail("cannot rename", written);
+}
+
+void PublishPage(Page& page) {
+  WriteDue(page, page.bytes, true);
+  Close(page.fd, page.written);
+  if (!inPlace && ::rename(page.written.c_str(), page.name.c_str()) != 0) Fail("cannot rename", page.written);
 }
 
 void ReadConfig(const std::string& name) {
@@ -82,13 +104,17 @@ void ReadExtendedBlock(const std::string& name, unsigned long record) {
   Close(fd, name);
 }
 
-void ReadArea(const std::string& base) {
+// Reads the area's records and writes its page as it goes, as a streamed
+// run must: a page's bytes fall due evenly over the area's records.
+void ReadArea(const std::string& base, Page& page) {
   const std::string ixbName = base + ".ixb";
   const std::string datName = base + ".dat";
   const std::string exbName = base + ".exb";
   const int ixb = Open(ixbName);
   struct stat info;
   if (::fstat(ixb, &info) != 0) Fail("cannot measure", ixbName);
+  const unsigned long long records = static_cast<unsigned long long>(info.st_size) / kIndexRecord;
+  unsigned long long read = 0;
   const int dat = Open(datName);
   ssize_t got;
   while ((got = ::read(ixb, indexBuffer, sizeof indexBuffer)) > 0) {
@@ -100,6 +126,8 @@ void ReadArea(const std::string& base) {
         Fail("cannot read", datName);
       }
       if (record[kMarkerOffset] == '!') ReadExtendedBlock(exbName, dataOffset / kDataRecord);
+      ++read;
+      WriteDue(page, page.bytes * read / records, false);
     }
   }
   if (got < 0) Fail("cannot read", ixbName);
@@ -119,11 +147,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: io_floor [--in-place] CONFIG INDEX_PAGE INDEX_BYTES [BASE PAGE PAGE_BYTES]...\n");
     return 2;
   }
+  // Real bytes in a buffer of its own, as a page is written: an untouched
+  // buffer would be read from the kernel's one shared page of zeros.
+  std::memset(writeBuffer, 'x', sizeof writeBuffer);
   ReadConfig(argv[first]);
+  Page index = CreatePage(argv[first + 1], std::strtoull(argv[first + 2], nullptr, 10));
   for (int i = first + 3; i < argc; i += 3) {
-    ReadArea(argv[i]);
-    WriteFile(argv[i + 1], std::strtoull(argv[i + 2], nullptr, 10));
+    Page page = CreatePage(argv[i + 1], std::strtoull(argv[i + 2], nullptr, 10));
+    ReadArea(argv[i], page);
+    PublishPage(page);
   }
-  WriteFile(argv[first + 1], std::strtoull(argv[first + 2], nullptr, 10));
+  PublishPage(index);
   return 0;
 }

@@ -15,6 +15,13 @@ namespace fbpage {
 // Copies `count` bytes, at most 255, between ranges that do not overlap, in
 // moves of a fixed size. Nearly every copy of a run is this short, and a
 // general copy spends more in getting started than in moving them.
+// Each move stays within the `count` bytes; where a short literal is copied,
+// GCC can lose track of `count` under the sanitizers and warns about the
+// wider moves of branches that `count` never takes.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
 inline void CopyShort(char* to, const char* from, std::size_t count) {
   if (count >= 16) {
     for (std::size_t i = 0; i + 16 < count; i += 16) std::memcpy(to + i, from + i, 16);
@@ -31,6 +38,9 @@ inline void CopyShort(char* to, const char* from, std::size_t count) {
     to[count - 1] = from[count - 1];
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 class ShortText {
  public:

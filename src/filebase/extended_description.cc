@@ -7,6 +7,7 @@ namespace fbpage {
 namespace {
 
 using platform::Check;
+using platform::FailureAt;
 using platform::Place;
 
 // The lines of one block. A status becomes a failure only when it is not
@@ -16,7 +17,7 @@ Failure ReadLines(TextReader& reader, const ShortText& name, ExtendedDescription
   for (;;) {
     ShortText& line = description.lines[description.lineCount++];
     if (const IoStatus status = ReadTextLine(reader, line, true); !status.ok()) {
-      return Check(Place::kReadExtendedLine, status, name.view());
+      return FailureAt(Place::kReadExtendedLine, status, name.view());
     }
     // A NUL ends the line it stands in, as its last byte.
     if (!line.empty() && line.back() == kNul) {
@@ -26,7 +27,7 @@ Failure ReadLines(TextReader& reader, const ShortText& name, ExtendedDescription
     if (description.lineCount == kExtendedMaxLines) return {};
     bool atEnd = false;
     if (const IoStatus status = AtTextEnd(reader, atEnd); !status.ok()) {
-      return Check(Place::kPeekExtendedEnd, status, name.view());
+      return FailureAt(Place::kPeekExtendedEnd, status, name.view());
     }
     if (atEnd) return {};
   }

@@ -7,6 +7,7 @@
 namespace fbpage {
 
 using platform::Check;
+using platform::FailureAt;
 using platform::Place;
 
 IoStatus OpenIndexFile(const ShortText& name, IndexFile& index) {
@@ -56,7 +57,7 @@ Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry) {
   // A status becomes a failure only when it is not ok: once per file, a
   // success costs no more than a test.
   if (const IoStatus status = FillRecord(index); !status.ok()) {
-    return Check(Place::kReadIndexRecord, status, index.name.view());
+    return FailureAt(Place::kReadIndexRecord, status, index.name.view());
   }
   const IndexRecord record = DecodeIndexRecord(index.buffer + index.start);
   index.start += IndexLayout::kSize;
@@ -64,7 +65,7 @@ Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry) {
 
   char bytes[DataLayout::kSize];
   if (const IoStatus status = platform::ReadAt(data.file, record.dataOffset, bytes, sizeof bytes); !status.ok()) {
-    return Check(Place::kReadDataRecord, status, data.name.view());
+    return FailureAt(Place::kReadDataRecord, status, data.name.view());
   }
   const DataRecord fields = DecodeDataRecord(bytes);
   entry.fileName = MakeFileName(std::string_view(record.fileName11.data(), record.fileName11.size()));

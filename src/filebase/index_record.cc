@@ -30,10 +30,7 @@ ShortText MakeFileName(std::string_view fileName11) {
   // The bytes before the first space hold no space, so only the rest needs trimming.
   const std::size_t cut = name.find(kSpace);
   if (cut == std::string_view::npos) return ShortText(name);
-  std::string_view rest = name.substr(cut + 1);
-  while (!rest.empty() && rest.front() == kSpace) rest.remove_prefix(1);
-  while (!rest.empty() && rest.back() == kSpace) rest.remove_suffix(1);
-  return Compose(name.substr(0, cut), rest);
+  return Compose(name.substr(0, cut), TrimSpaces(name.substr(cut + 1)));
 }
 
 }  // namespace fbpage

@@ -13,26 +13,26 @@ namespace fbpage {
 
 inline constexpr std::size_t kGroupSize = 8;
 
+// A word in memory order and in little-endian order are one and the same
+// on little-endian machines; elsewhere the bytes are reversed.
+constexpr std::uint64_t LittleEndianOrder(std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) return word;
+  std::uint64_t swapped = 0;
+  for (std::size_t i = 0; i < sizeof word; ++i) swapped |= ((word >> (8 * i)) & 0xFF) << (8 * (7 - i));
+  return swapped;
+}
+
 // The eight bytes at `bytes` as one word, the first in the lowest bits, so
 // that FirstMarked counts in memory order on any machine.
 inline std::uint64_t LoadGroup(const char* bytes) {
   std::uint64_t group;
   std::memcpy(&group, bytes, sizeof group);
-  if constexpr (std::endian::native != std::endian::little) {
-    std::uint64_t swapped = 0;
-    for (std::size_t i = 0; i < sizeof group; ++i) swapped |= ((group >> (8 * i)) & 0xFF) << (8 * (7 - i));
-    group = swapped;
-  }
-  return group;
+  return LittleEndianOrder(group);
 }
 
 // Writes a group LoadGroup took back as the eight bytes it came from.
 inline void StoreGroup(char* bytes, std::uint64_t group) {
-  if constexpr (std::endian::native != std::endian::little) {
-    std::uint64_t swapped = 0;
-    for (std::size_t i = 0; i < sizeof group; ++i) swapped |= ((group >> (8 * i)) & 0xFF) << (8 * (7 - i));
-    group = swapped;
-  }
+  group = LittleEndianOrder(group);
   std::memcpy(bytes, &group, sizeof group);
 }
 

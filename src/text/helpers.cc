@@ -16,7 +16,13 @@ ShortText TrimRight(ShortText text) {
   return text;
 }
 
-ShortText TrimBoth(ShortText text) { return TrimRight(TrimLeft(text)); }
+std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == kSpace) text.remove_prefix(1);
+  while (!text.empty() && text.back() == kSpace) text.remove_suffix(1);
+  return text;
+}
+
+ShortText TrimBoth(ShortText text) { return ShortText(TrimSpaces(text.view())); }
 
 ShortText TakeToken(char delimiter, ShortText& source) {
   const std::size_t at = source.view().find(delimiter);

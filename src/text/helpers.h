@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "text/short_text.h"
 
@@ -19,6 +20,7 @@ inline constexpr char kNul = 0x00;
 ShortText TrimLeft(ShortText text);
 ShortText TrimRight(ShortText text);
 ShortText TrimBoth(ShortText text);
+std::string_view TrimSpaces(std::string_view text);  // TrimBoth on a view
 
 // The bytes before the first `delimiter`; they and the delimiter leave
 // `source`. Without a delimiter, the whole source, which becomes empty.

@@ -49,15 +49,9 @@ class Interrupted : public Site {
   // Starts the run and stops it while the second area's page is being
   // written; returns the console text shown up to then.
   std::string StartAndStopInSecondArea() {
-    char out[] = "/tmp/fbpage-out-XXXXXX";
-    char err[] = "/tmp/fbpage-err-XXXXXX";
-    const int outFd = ::mkstemp(out);
-    const int errFd = ::mkstemp(err);
-    if (outFd < 0 || errFd < 0) std::abort();
-    ::close(outFd);
-    ::close(errFd);
-    outPath_ = out;
-    errPath_ = err;
+    const CapturePaths paths = MakeCapturePaths();
+    outPath_ = paths.out;
+    errPath_ = paths.err;
     pid_ = StartProgram(program_, dir_.path(), outPath_, errPath_);
     const std::string inSecond = std::string(kTitleLine) + "processing area: A1 .. done!\r\nprocessing area: A2";
     for (;;) {

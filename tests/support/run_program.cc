@@ -63,8 +63,7 @@ RunResult WaitProgram(int pid, const std::string& outPath, const std::string& er
   return result;
 }
 
-RunResult RunProgram(const std::string& program, const std::string& workingDirectory,
-                     const std::vector<std::string>& arguments) {
+CapturePaths MakeCapturePaths() {
   // The captured streams live outside the directory under test, so they never
   // show up in its listing.
   char outPath[] = "/tmp/fbpage-out-XXXXXX";
@@ -74,7 +73,13 @@ RunResult RunProgram(const std::string& program, const std::string& workingDirec
   if (out < 0 || err < 0) std::abort();
   ::close(out);
   ::close(err);
-  return WaitProgram(StartProgram(program, workingDirectory, outPath, errPath, arguments), outPath, errPath);
+  return {outPath, errPath};
+}
+
+RunResult RunProgram(const std::string& program, const std::string& workingDirectory,
+                     const std::vector<std::string>& arguments) {
+  const CapturePaths paths = MakeCapturePaths();
+  return WaitProgram(StartProgram(program, workingDirectory, paths.out, paths.err, arguments), paths.out, paths.err);
 }
 
 }  // namespace fbpage::testing

@@ -25,6 +25,14 @@ std::string InstallProgram(const std::string& directory, const std::string& prog
 RunResult RunProgram(const std::string& program, const std::string& workingDirectory,
                      const std::vector<std::string>& arguments = {});
 
+// Two new empty files outside any directory under test, for a started
+// program's standard output and standard error.
+struct CapturePaths {
+  std::string out;
+  std::string err;
+};
+CapturePaths MakeCapturePaths();
+
 // Starts `program` like RunProgram without waiting; returns its pid.
 int StartProgram(const std::string& program, const std::string& workingDirectory, const std::string& outPath,
                  const std::string& errPath, const std::vector<std::string>& arguments = {});

@@ -25,17 +25,23 @@ Failure WriteLine(AreaFiles& files, Place place, const ShortText& line) {
   return Check(place, WriteTextLine(files.page, line), files.pagePath.view());
 }
 
-// The lines of one file. Only the first write that fails is reported, so
+// The lines of one file, the link and description lines composed straight
+// into the page's buffer. Only the first write that fails is reported, so
 // the lines pass on a plain status and it is checked once.
 Failure WriteEntry(AreaFiles& files, const ShortText& urlPrefix, const FileEntry& entry) {
   IoStatus status = WriteTextLine(files.page, ShortText(kSeparatorLine));
-  if (status.ok()) status = WriteTextLine(files.page, LinkLine(urlPrefix, entry.fileName, entry.sizeText));
+  char* space = nullptr;
+  if (status.ok()) status = BeginLine(files.page, space);
+  if (status.ok()) EndLine(files.page, ComposeLinkLine(space, urlPrefix, entry.fileName, entry.sizeText));
+  const ShortText* lines = files.extended.lines;
+  std::size_t lineCount = files.extended.lineCount;
   if (!entry.hasExtended) {
-    if (status.ok()) status = WriteTextLine(files.page, DescriptionLine(entry.description));
-  } else {
-    for (std::size_t i = 0; i < files.extended.lineCount && status.ok(); ++i) {
-      status = WriteTextLine(files.page, DescriptionLine(files.extended.lines[i]));
-    }
+    lines = &entry.description;
+    lineCount = 1;
+  }
+  for (std::size_t i = 0; i < lineCount && status.ok(); ++i) {
+    status = BeginLine(files.page, space);
+    if (status.ok()) EndLine(files.page, ComposeDescriptionLine(space, lines[i]));
   }
   return Check(Place::kWriteAreaEntry, status, files.pagePath.view());
 }

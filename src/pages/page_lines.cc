@@ -11,6 +11,7 @@
 
 #include "text/byte_groups.h"
 #include "text/helpers.h"
+#include "text/text_file.h"
 
 namespace fbpage {
 namespace {
@@ -61,30 +62,17 @@ constexpr ByteForms HrefForms() {
 constexpr ByteForms kHtmlForms = HtmlForms();
 constexpr ByteForms kHrefForms = HrefForms();
 
-// Appends the forms of bytes of `text` from `i` on, one at a time, as far
-// as the line has room; the last form may be cut, as any append is.
-void AppendFormsFrom(ShortText& line, std::string_view text, std::size_t i, const ByteForms& forms) {
-  for (; i < text.size() && !line.Full(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    line.Append(std::string_view(forms.bytes[c], forms.length[c]));
-  }
-}
-
-// Appends the form of each byte of `text` in turn, as far as the line has
-// room. Forms are written in place eight bytes at a time while that much
-// room is left; the last few go in through Append.
-void AppendForms(ShortText& line, std::string_view text, const ByteForms& forms) {
-  const std::size_t room = ShortText::kCapacity - line.size();
-  char* out = line.Unused();
+// Writes the form of each byte of `text` at `out`, one at a time, and gives
+// the count of bytes written. Every form is stored as eight bytes, so up to
+// seven past the count may change.
+std::size_t PutForms(char* out, std::string_view text, const ByteForms& forms) {
   std::size_t used = 0;
-  std::size_t i = 0;
-  for (; i < text.size() && used + 8 <= room; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
     std::memcpy(out + used, forms.bytes[c], 8);
     used += forms.length[c];
   }
-  line.Extend(used);
-  AppendFormsFrom(line, text, i, forms);
+  return used;
 }
 
 // Marks the bytes of `group` that have an entity. " and & differ only in
@@ -93,30 +81,33 @@ std::uint64_t EntityMarks(std::uint64_t group) {
   return GroupMarksEqual(group | kEachByte * 0x04, '&') | GroupMarksEqual(group | kEachByte * 0x02, '>');
 }
 
-// The bytes of `text` from `from` to its end, fewer than eight, as a group
-// whose other bytes are NULs, which have no entity.
-std::uint64_t LoadLastGroup(std::string_view text, std::size_t from) {
-  const std::size_t count = text.size() - from;
-  if (text.size() >= kGroupSize) {
-    // The last eight bytes, without those before `from`.
-    return LoadGroup(text.data() + text.size() - kGroupSize) >> (8 * (kGroupSize - count));
-  }
-  std::uint64_t group = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    group |= std::uint64_t{static_cast<unsigned char>(text[from + k])} << (8 * k);
-  }
-  return group;
+struct GroupPair {
+  std::uint64_t low, high;
+};
+
+// The last `left` bytes (1 to 15) of a text of sixteen or more, as two
+// groups from its last sixteen bytes: the first of them lowest, NULs after
+// the last.
+GroupPair LastBytes(std::string_view text, std::size_t left) {
+  const std::uint64_t low = LoadGroup(text.data() + text.size() - 2 * kGroupSize);
+  const std::uint64_t high = LoadGroup(text.data() + text.size() - kGroupSize);
+  const std::size_t dropBits = 8 * (2 * kGroupSize - left);
+#if defined(__SIZEOF_INT128__)
+  // As one 128-bit shift, which compiles without a jump: the count dropped
+  // varies from text to text, so a jump would often be guessed wrong.
+  __extension__ using Pair = unsigned __int128;
+  const Pair both = ((static_cast<Pair>(high) << 64) | low) >> dropBits;
+  return {static_cast<std::uint64_t>(both), static_cast<std::uint64_t>(both >> 64)};
+#else
+  if (dropBits >= 64) return {high >> (dropBits - 64), 0};
+  return {(low >> dropBits) | (high << (64 - dropBits)), high >> dropBits};
+#endif
 }
 
-}  // namespace
-
-// As AppendForms with the HTML forms, but eight bytes at a time up to each
-// byte that has an entity: most text has none. A group and an entity after
-// it take at most sixteen bytes, so while that much room is left they are
-// written in place.
-void AppendHtmlEscaped(ShortText& line, std::string_view text) {
-  const std::size_t room = ShortText::kCapacity - line.size();
-  char* out = line.Unused();
+// As PutForms with the HTML forms, but a whole group at a time up to each
+// byte that has an entity: most text has none. Up to sixteen bytes past the
+// count may change.
+std::size_t PutHtmlEscaped(char* out, std::string_view text) {
   std::size_t used = 0;
   std::size_t i = 0;
   const auto entity = [&](std::size_t plain) {
@@ -131,7 +122,7 @@ void AppendHtmlEscaped(ShortText& line, std::string_view text) {
   // first: the same test as EntityMarks, on twice the bytes.
   const __m128i bit2 = _mm_set1_epi8(0x04), bit1 = _mm_set1_epi8(0x02);
   const __m128i ampersand = _mm_set1_epi8('&'), greater = _mm_set1_epi8('>');
-  while (i + 16 <= text.size() && used + 24 <= room) {
+  while (i + 16 <= text.size()) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + used), bytes);
     const __m128i marked = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, bit2), ampersand),
@@ -144,8 +135,22 @@ void AppendHtmlEscaped(ShortText& line, std::string_view text) {
       entity(static_cast<std::size_t>(std::countr_zero(marks)));
     }
   }
+  if (text.size() >= 16) {
+    // Fewer than sixteen left of a text of sixteen or more: its last sixteen
+    // bytes are loaded and those already put dropped (see LastBytes).
+    while (i < text.size()) {
+      const std::size_t left = text.size() - i;
+      const GroupPair pair = LastBytes(text, left);
+      StoreGroup(out + used, pair.low);
+      StoreGroup(out + used + kGroupSize, pair.high);
+      const std::uint64_t lowMarks = EntityMarks(pair.low), highMarks = EntityMarks(pair.high);
+      if ((lowMarks | highMarks) == 0) return used + left;
+      entity(lowMarks != 0 ? FirstMarked(lowMarks) : kGroupSize + FirstMarked(highMarks));
+    }
+    return used;
+  }
 #endif
-  while (i + kGroupSize <= text.size() && used + 2 * kGroupSize <= room) {
+  while (i + kGroupSize <= text.size()) {
     const std::uint64_t group = LoadGroup(text.data() + i);
     StoreGroup(out + used, group);
     const std::uint64_t marks = EntityMarks(group);
@@ -156,23 +161,70 @@ void AppendHtmlEscaped(ShortText& line, std::string_view text) {
       entity(FirstMarked(marks));
     }
   }
-  // Fewer than eight bytes left: they make a group padded with NULs.
-  while (i < text.size() && used + 2 * kGroupSize <= room) {
-    const std::uint64_t group = LoadLastGroup(text, i);
+  if (text.size() < kGroupSize) return used + PutForms(out + used, text.substr(i), kHtmlForms);
+  // Fewer than eight bytes left of a text of eight or more: its last eight
+  // bytes are loaded and those already put dropped, so the ones left come
+  // first and NULs, which have no entity, after them.
+  while (i < text.size()) {
+    const std::size_t left = text.size() - i;
+    const std::uint64_t group = LoadGroup(text.data() + text.size() - kGroupSize) >> (8 * (kGroupSize - left));
     StoreGroup(out + used, group);
     const std::uint64_t marks = EntityMarks(group);
-    if (marks == 0) {
-      used += text.size() - i;
-      i = text.size();
-    } else {
-      entity(FirstMarked(marks));
-    }
+    if (marks == 0) return used + left;
+    entity(FirstMarked(marks));
   }
-  line.Extend(used);
-  if (i < text.size()) AppendFormsFrom(line, text, i, kHtmlForms);
+  return used;
 }
 
-void AppendHrefName(ShortText& line, std::string_view fileName) { AppendForms(line, fileName, kHrefForms); }
+std::size_t PutHrefName(char* out, std::string_view fileName) { return PutForms(out, fileName, kHrefForms); }
+
+// The longest form of a byte, and how far past its count a put may write.
+constexpr std::size_t kLongestForm = 6;
+constexpr std::size_t kPutSlack = 16;
+
+// Appends as much of the form of `text` as fits. Each byte gives at least
+// one, so only the bytes that can still go in are worked on.
+template <typename PutForm>
+void AppendPut(ShortText& line, std::string_view text, PutForm put) {
+  char formed[ShortText::kCapacity * kLongestForm + kPutSlack];
+  const std::size_t used = put(formed, text.substr(0, ShortText::kCapacity - line.size()));
+  line.Append(std::string_view(formed, used));
+}
+
+// A line composed in place. Parts go in whole; once 255 bytes stand, the
+// rest would be cut, so nothing more goes in. The space thus needs room for
+// 255 bytes, the longest form of a last part of 255, and a put's slack.
+struct LineInPlace {
+  char* bytes;
+  std::size_t used = 0;
+
+  bool Full() const { return used >= ShortText::kCapacity; }
+  void Put(std::string_view text) {
+    if (Full()) return;
+    CopyShort(bytes + used, text.data(), text.size());
+    used += text.size();
+  }
+  template <typename PutForm>
+  void Put(std::string_view text, PutForm put) {
+    if (Full()) return;
+    used += put(bytes + used, text);
+  }
+  std::size_t Kept() const { return std::min(used, ShortText::kCapacity); }
+};
+static_assert(kLineSpace >= ShortText::kCapacity * (1 + kLongestForm) + kPutSlack);
+
+// The ShortText form of a line composed in place.
+template <typename Compose>
+ShortText LineOf(Compose compose) {
+  char space[kLineSpace];
+  return ShortText(std::string_view(space, compose(space)));
+}
+
+}  // namespace
+
+void AppendHtmlEscaped(ShortText& line, std::string_view text) { AppendPut(line, text, PutHtmlEscaped); }
+
+void AppendHrefName(ShortText& line, std::string_view fileName) { AppendPut(line, fileName, PutHrefName); }
 
 ShortText AreaTitleLine(const ShortText& areaTitle) {
   return Compose("<head><title>", areaTitle.view(), "</title></head>");
@@ -182,22 +234,33 @@ ShortText AreaHeadingLine(const ShortText& areaTitle) {
   return Compose("<body><h2><center>", areaTitle.view(), "</center></h2>");
 }
 
+std::size_t ComposeLinkLine(char* space, const ShortText& urlPrefix, const ShortText& fileName,
+                            const ShortText& sizeText) {
+  LineInPlace line{space};
+  line.Put("<pre><a href=\"");
+  line.Put(urlPrefix.view());
+  line.Put(fileName.view(), PutHrefName);
+  line.Put("\">");
+  line.Put(fileName.view(), PutHtmlEscaped);
+  line.Put("</a>     filesize: <b>");
+  line.Put(GroupThousands(sizeText).view(), PutHtmlEscaped);
+  line.Put("</b></pre>");
+  return line.Kept();
+}
+
+std::size_t ComposeDescriptionLine(char* space, const ShortText& text) {
+  LineInPlace line{space};
+  line.Put(text.view(), PutHtmlEscaped);
+  line.Put("<br>");
+  return line.Kept();
+}
+
 ShortText LinkLine(const ShortText& urlPrefix, const ShortText& fileName, const ShortText& sizeText) {
-  ShortText line = Compose("<pre><a href=\"", urlPrefix.view());
-  AppendHrefName(line, fileName.view());
-  line.Append("\">");
-  AppendHtmlEscaped(line, fileName.view());
-  line.Append("</a>     filesize: <b>");
-  AppendHtmlEscaped(line, GroupThousands(sizeText).view());
-  line.Append("</b></pre>");
-  return line;
+  return LineOf([&](char* space) { return ComposeLinkLine(space, urlPrefix, fileName, sizeText); });
 }
 
 ShortText DescriptionLine(const ShortText& text) {
-  ShortText line;
-  AppendHtmlEscaped(line, text.view());
-  line.Append("<br>");
-  return line;
+  return LineOf([&](char* space) { return ComposeDescriptionLine(space, text); });
 }
 
 ShortText TotalsLine(const AreaTotals& totals) {

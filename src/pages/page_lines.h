@@ -5,6 +5,7 @@
 // ShortText, so it is cut after its 255th byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -30,6 +31,11 @@ ShortText AreaTitleLine(const ShortText& areaTitle);
 ShortText AreaHeadingLine(const ShortText& areaTitle);
 ShortText LinkLine(const ShortText& urlPrefix, const ShortText& fileName, const ShortText& sizeText);
 ShortText DescriptionLine(const ShortText& text);
+// The same two lines composed in place, at `space` with kLineSpace bytes
+// free (see text/text_file.h); each gives the count of its bytes kept.
+std::size_t ComposeLinkLine(char* space, const ShortText& urlPrefix, const ShortText& fileName,
+                            const ShortText& sizeText);
+std::size_t ComposeDescriptionLine(char* space, const ShortText& text);
 ShortText TotalsLine(const AreaTotals& totals);
 // A CR first, so it overwrites the progress text of the console line.
 ShortText MissingAreaLine(const ShortText& basePath);

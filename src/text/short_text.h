@@ -57,6 +57,11 @@ class ShortText {
   std::string_view view() const { return {bytes_, length_}; }
   const char* data() const { return bytes_; }
 
+  // Replaces the text by as many leading bytes of `text` as fit.
+  void Assign(std::string_view text) {
+    length_ = 0;
+    Append(text);
+  }
   // Appends as many leading bytes of `text` as fit.
   void Append(std::string_view text) {
     const std::size_t fit = std::min(text.size(), kCapacity - length_);

@@ -1,14 +1,9 @@
 #include "text/text_file.h"
 
-#include <bit>
+#include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/console.h"
-#include "text/byte_groups.h"
 #include "text/helpers.h"
 
 namespace fbpage {
@@ -22,6 +17,7 @@ IoStatus Fill(TextReader& reader) {
   std::size_t got = 0;
   const IoStatus status = platform::ReadSome(reader.file, reader.buffer, kReadBufferSize, got);
   if (!status.ok()) return status;
+  std::memset(reader.buffer + got, 0, kScanSlack);
   reader.start = 0;
   reader.end = got;
   reader.physicalEnd = got < kReadBufferSize;
@@ -30,48 +26,30 @@ IoStatus Fill(TextReader& reader) {
 
 bool HasByte(const TextReader& reader) { return reader.start < reader.end; }
 
-bool EndsRun(char c, bool endAtNul) { return c == kCr || c == kLf || c == kCtrlZ || (endAtNul && c == kNul); }
-
-// The count of leading bytes that do not end a line: all but CR, LF and
-// Ctrl-Z, and NUL too when `endAtNul`. All four are control characters, so
-// groups of bytes without one are passed at once.
-std::size_t PlainRun(std::string_view bytes, bool endAtNul) {
-  std::size_t n = 0;
-#if defined(__SSE2__)
-  // Where the processor compares sixteen bytes at once, runs of sixteen go
-  // first: a byte is a control character when the smaller of it and 0x1F is
-  // itself.
-  const __m128i lastControl = _mm_set1_epi8(kSpace - 1);
-  while (n + 16 <= bytes.size()) {
-    const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + n));
-    const auto marks =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(group, lastControl), group)));
-    if (marks == 0) {
-      n += 16;
-      continue;
-    }
-    n += static_cast<std::size_t>(std::countr_zero(marks));
-    if (EndsRun(bytes[n], endAtNul)) return n;
-    ++n;
-  }
-#endif
-  while (n + kGroupSize <= bytes.size()) {
-    const std::uint64_t marks = GroupMarksBelow(LoadGroup(bytes.data() + n), static_cast<unsigned char>(kSpace));
-    if (marks == 0) {
-      n += kGroupSize;
-      continue;
-    }
-    // The first control character is exact: if it ends the line, so does
-    // the run; other control characters are passed one at a time.
-    n += FirstMarked(marks);
-    if (EndsRun(bytes[n], endAtNul)) return n;
-    ++n;
-  }
-  while (n < bytes.size() && !EndsRun(bytes[n], endAtNul)) ++n;
-  return n;
-}
-
 char NextByte(const TextReader& reader) { return reader.buffer[reader.start]; }
+
+// The common case of ReadTextLine, taken without a read: the byte that
+// ends the line and the one after it are buffered, and the line fits. Gives
+// false, having changed nothing, when any of that does not hold.
+bool ReadBufferedLine(TextReader& reader, ShortText& line, bool endAtNul) {
+  const char* from = reader.buffer + reader.start;
+  const std::size_t buffered = reader.end - reader.start;
+  const std::size_t run = LineRun(from, std::min(buffered, ShortText::kCapacity), endAtNul);
+  if (run >= ShortText::kCapacity || run + 1 >= buffered) return false;
+  const char c = from[run];
+  std::size_t kept = run;
+  std::size_t taken = run + 1;
+  if (c == kCtrlZ) {
+    taken = run;
+  } else if (c == kNul) {
+    kept = run + 1;
+  } else if (c == kCr && from[run + 1] == kLf) {
+    taken = run + 2;
+  }
+  line.Assign(std::string_view(from, kept));
+  reader.start += taken;
+  return true;
+}
 
 IoStatus Flush(TextWriter& writer) {
   const IoStatus status = platform::WriteAll(writer.pending.file, writer.buffer, writer.used);
@@ -88,6 +66,7 @@ IoStatus OpenTextForReading(std::string_view name, TextReader& reader) {
 }
 
 IoStatus ReadTextLine(TextReader& reader, ShortText& line, bool endAtNul) {
+  if (ReadBufferedLine(reader, line, endAtNul)) return {};
   line.Truncate(0);
   for (;;) {
     IoStatus status = Fill(reader);
@@ -96,12 +75,13 @@ IoStatus ReadTextLine(TextReader& reader, ShortText& line, bool endAtNul) {
     // Take the buffered bytes up to the next one that ends the line, as many
     // at a time as can still be kept; once the line is full, skip them.
     const bool storing = !line.Full();
-    std::string_view pending(reader.buffer + reader.start, reader.end - reader.start);
-    if (storing) pending = pending.substr(0, ShortText::kCapacity - line.size());
-    const std::size_t run = PlainRun(pending, storing && endAtNul);
-    if (storing) line.Append(pending.substr(0, run));
+    const char* pending = reader.buffer + reader.start;
+    std::size_t size = reader.end - reader.start;
+    if (storing) size = std::min(size, ShortText::kCapacity - line.size());
+    const std::size_t run = LineRun(pending, size, storing && endAtNul);
+    if (storing) line.Append(std::string_view(pending, run));
     reader.start += run;
-    if (run == pending.size()) continue;
+    if (run == size) continue;
 
     const char c = NextByte(reader);
     if (c == kCtrlZ) return {};
@@ -139,14 +119,26 @@ IoStatus CreateTextForWriting(std::string_view finalName, TextWriter& writer) {
   return platform::CreatePending(finalName, writer.pending);
 }
 
-IoStatus WriteTextLine(TextWriter& writer, const ShortText& line) {
-  if (writer.used + line.size() + sizeof kLineEnd > kWriteBufferSize) {
+IoStatus BeginLine(TextWriter& writer, char*& bytes) {
+  if (kWriteBufferSize - writer.used < kLineSpace + sizeof kLineEnd) {
     const IoStatus status = Flush(writer);
     if (!status.ok()) return status;
   }
-  CopyShort(writer.buffer + writer.used, line.data(), line.size());
-  std::memcpy(writer.buffer + writer.used + line.size(), kLineEnd, sizeof kLineEnd);
-  writer.used += line.size() + sizeof kLineEnd;
+  bytes = writer.buffer + writer.used;
+  return {};
+}
+
+void EndLine(TextWriter& writer, std::size_t length) {
+  std::memcpy(writer.buffer + writer.used + length, kLineEnd, sizeof kLineEnd);
+  writer.used += length + sizeof kLineEnd;
+}
+
+IoStatus WriteTextLine(TextWriter& writer, const ShortText& line) {
+  char* bytes = nullptr;
+  const IoStatus status = BeginLine(writer, bytes);
+  if (!status.ok()) return status;
+  CopyShort(bytes, line.data(), line.size());
+  EndLine(writer, line.size());
   return {};
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/file.h"
 #include "platform/publish.h"
+#include "text/line_scan.h"
 #include "text/short_text.h"
 
 namespace fbpage {
@@ -28,7 +29,9 @@ struct TextReader {
   std::size_t start = 0;  // unread bytes are buffer[start, end)
   std::size_t end = 0;
   bool physicalEnd = false;  // no bytes are left in the file beyond the buffer
-  char buffer[kReadBufferSize];
+  // The slack past the bytes read lets a scan load whole groups; it is
+  // cleared after each read so that nothing unset is ever loaded.
+  char buffer[kReadBufferSize + kScanSlack];
 };
 
 IoStatus OpenTextForReading(std::string_view name, TextReader& reader);
@@ -57,6 +60,19 @@ struct TextWriter {
 
 IoStatus CreateTextForWriting(std::string_view finalName, TextWriter& writer);
 IoStatus WriteTextLine(TextWriter& writer, const ShortText& line);
+
+// A line composed in place, straight into the buffer: BeginLine makes sure
+// kLineSpace bytes and a line end are free, writing out what is buffered
+// when they are not, and gives where they start; the line is composed there,
+// at most 255 bytes of it kept, and EndLine adds CR LF after the `length`
+// bytes kept. WriteTextLine begins its lines the same way, so the buffer is
+// written out at the first line begun with fewer bytes free. The space is
+// room for a line of 255 bytes with the longest form a last part can take
+// before the cut (six bytes for each of 255), and for whole groups stored
+// past it.
+inline constexpr std::size_t kLineSpace = 2048;
+IoStatus BeginLine(TextWriter& writer, char*& bytes);
+void EndLine(TextWriter& writer, std::size_t length);
 // Writes out what is buffered and closes the file.
 IoStatus CloseText(TextWriter& writer);
 // Gives the closed file its final name.

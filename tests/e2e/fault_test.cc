@@ -18,11 +18,14 @@
 #include "e2e_fixture.h"
 #include "faulty_program.h"
 #include "platform/failure.h"
+#include "text/text_file.h"
 
 namespace fbpage::testing {
 namespace {
 
-constexpr std::size_t kPageBuffer = 32 * 1024;  // bytes a page gathers before it is written out
+// A page's buffer is written out at the first line begun with more than
+// this many bytes in it.
+constexpr std::size_t kLastLineStart = kWriteBufferSize - kLineSpace - 2;
 const std::string kOldIndex = "old index\r\n";
 const std::string kOldArea = "old area\r\n";
 
@@ -204,7 +207,7 @@ const FaultCase kCases[] = {
      {FaultArgument("create", "/index.htm", 1, EACCES)}, 5, "0A12:0112", "/www/index.htm: Permission denied\n"},
     {"IndexLinkWriteFails",
      [](FaultSite& site) {
-       // The link that no longer fits the buffer writes it out.
+       // The first link begun past the last line start writes the buffer out.
        std::vector<std::string> lines;
        const std::string title(200, 't');
        for (int i = 0; i < 150; ++i) lines.push_back(AreaCode(i) + " p.htm /dl/ " + title);
@@ -215,14 +218,14 @@ const FaultCase kCases[] = {
        for (int i = 0;; ++i) {
          const std::string code = AreaCode(i);
          const std::size_t link = IndexLink("p.htm", title).size() + 2;
-         if (used + link > kPageBuffer) return console + "processing area: " + code;
+         if (used > kLastLineStart) return console + "processing area: " + code;
          used += link;
          console += MissingAreaConsole(site, code);
        }
      },
      {FaultArgument("write", "/index.htm", 1, ENOSPC)}, 101, "0A12:01C4", "/www/index.htm: No space left on device\n"},
     {"IndexClosingWriteFails",
-     [](FaultSite& site) { return FillIndexTo(site, kPageBuffer - 2); },
+     [](FaultSite& site) { return FillIndexTo(site, kLastLineStart + 1); },
      {FaultArgument("write", "/index.htm", 1, ENOSPC)}, 101, "0A12:0215", "/www/index.htm: No space left on device\n"},
     {"IndexPageCloseFails",
      [](FaultSite& site) {
@@ -347,20 +350,20 @@ const FaultCase kCases[] = {
      {}, 101, "0B3E:0141", "/www/area.htm: No space left on device\n"},
     {"AreaClosingWriteFails",
      [](FaultSite& site) {
-       // Entries fill the buffer to two bytes short, so the first closing
-       // line writes it out.
+       // Entries fill the buffer to one byte past the last line start, so
+       // the first closing line writes it out.
        const std::size_t heading =
            CrLfLines({"<head><title>Area</title></head>", "<body><h2><center>Area</center></h2>"}).size();
        std::vector<TestFile> files;
        std::size_t used = heading;
        const TestFile plain{"F0000000.TXT", "1", std::string(20, 'd'), {}};
-       while (used + EntryBytes(plain).size() <= kPageBuffer - 2) {
+       while (used + EntryBytes(plain).size() <= kLastLineStart + 1) {
          files.push_back(plain);
          used += EntryBytes(plain).size();
        }
        std::vector<std::string*> last;
        for (std::size_t i = files.size() - 3; i < files.size(); ++i) last.push_back(&files[i].description);
-       Spread(last, kPageBuffer - 2 - used);
+       Spread(last, kLastLineStart + 1 - used);
        site.Configure({"AREA area.htm /dl/ Area"});
        site.WriteOldPages();
        site.Area("AREA", files);

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <string_view>
 
+#include "text/byte_groups.h"
 #include "text/helpers.h"
 
 namespace fbpage {
 namespace {
 
 ShortText FieldText(const char* bytes, std::size_t offset, std::size_t width) {
-  const std::string_view field(bytes + offset, std::min(width, ShortText::kCapacity));
-  return ShortText(field.substr(0, field.find(kEtx)));
+  const std::size_t size = std::min(width, ShortText::kCapacity);
+  return ShortText(std::string_view(bytes + offset, FindByte(bytes + offset, size, kEtx)));
 }
 
 }  // namespace

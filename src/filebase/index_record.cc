@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/byte_groups.h"
 #include "text/helpers.h"
 
 namespace fbpage {
@@ -28,8 +29,8 @@ ShortText MakeFileName(std::string_view fileName11) {
   std::string_view name(dotted, std::min(size + 1, ShortText::kCapacity));
 
   // The bytes before the first space hold no space, so only the rest needs trimming.
-  const std::size_t cut = name.find(kSpace);
-  if (cut == std::string_view::npos) return ShortText(name);
+  const std::size_t cut = FindByte(name.data(), name.size(), kSpace);
+  if (cut == name.size()) return ShortText(name);
   return Compose(name.substr(0, cut), TrimSpaces(name.substr(cut + 1)));
 }
 

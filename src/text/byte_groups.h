@@ -68,4 +68,23 @@ constexpr std::size_t FirstMarked(std::uint64_t marks) {
   return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
 }
 
+// The position of the first byte equal to `value` in bytes[0, size), or
+// `size` when there is none. Only those bytes are loaded: a text of eight
+// or more ends with its last eight, overlapping bytes already passed, which
+// hold no match and so mark nothing.
+inline std::size_t FindByte(const char* bytes, std::size_t size, char value) {
+  std::size_t n = 0;
+  for (; n + kGroupSize <= size; n += kGroupSize) {
+    const std::uint64_t marks = GroupMarksEqual(LoadGroup(bytes + n), value);
+    if (marks != 0) return n + FirstMarked(marks);
+  }
+  if (n == size) return size;
+  if (size >= kGroupSize) {
+    const std::uint64_t marks = GroupMarksEqual(LoadGroup(bytes + size - kGroupSize), value);
+    return marks == 0 ? size : size - kGroupSize + FirstMarked(marks);
+  }
+  while (n < size && bytes[n] != value) ++n;
+  return n;
+}
+
 }  // namespace fbpage

@@ -37,14 +37,19 @@ ShortText TakeToken(char delimiter, ShortText& source) {
 }
 
 ShortText GroupThousands(const ShortText& text) {
-  ShortText grouped;
+  char grouped[ShortText::kCapacity + ShortText::kCapacity / 3];
   const std::size_t n = text.size();
+  std::size_t used = 0;
+  // The first group holds what is left over by threes, or three.
+  std::size_t untilComma = n % 3 == 0 ? 3 : n % 3;
   for (std::size_t i = 0; i < n; ++i) {
-    // n - i is the count of characters from the right, this one included.
-    if (i > 0 && (n - i) % 3 == 0) grouped.Append(',');
-    grouped.Append(text[i]);
+    grouped[used++] = text[i];
+    if (--untilComma == 0 && i + 1 < n) {
+      grouped[used++] = ',';
+      untilComma = 3;
+    }
   }
-  return grouped;
+  return ShortText(std::string_view(grouped, used));
 }
 
 ShortText LongToText(std::int64_t value) {

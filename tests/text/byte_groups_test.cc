@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace fbpage {
 namespace {
@@ -73,6 +74,22 @@ TEST(ByteGroupsTest, FirstMarkIsTheFirstMatchingByteInMemoryOrder) {
       const std::uint64_t group = LoadGroup(bytes);
       EXPECT_EQ(FirstMarked(GroupMarksBelow(group, 0x20)), first) << first << " " << second;
       EXPECT_EQ(FirstMarked(GroupMarksEqual(group, '\r')), first) << first << " " << second;
+    }
+  }
+}
+
+TEST(ByteGroupsTest, FindByteAgreesWithASearchAtEveryPositionAndLength) {
+  // Lengths on both sides of whole groups, the byte at every position or
+  // absent, a near miss before it and the same byte again after it; the
+  // bytes past the length are matches that must not be seen.
+  for (std::size_t size = 0; size <= 3 * kGroupSize + 1; ++size) {
+    for (std::size_t at = 0; at <= size; ++at) {
+      std::string bytes(size, 'a');
+      bytes += std::string(kGroupSize, '\x03');
+      if (at < size) bytes[at] = '\x03';
+      if (at > 0) bytes[at - 1] = '\x02';
+      if (at + 1 < size) bytes[at + 1] = '\x03';
+      EXPECT_EQ(FindByte(bytes.data(), size, '\x03'), at) << "size " << size << " at " << at;
     }
   }
 }

@@ -1,0 +1,30 @@
+// Putting texts from the file base into a page: HTML escaping (& < > " as
+// entities) and the percent-encoding of a file name in a link. Each Put
+// writes at `out` and gives the count of bytes written; it works in whole
+// groups, so it may change up to kPutSlack bytes past that count, and each
+// byte becomes at most kLongestForm bytes.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace fbpage {
+
+inline constexpr std::size_t kLongestForm = 6;
+inline constexpr std::size_t kPutSlack = 16;
+
+std::size_t PutHtmlEscaped(char* out, std::string_view text);
+// Every byte outside A-Z a-z 0-9 - . _ ~ ! $ & ' ( ) * + , ; = : @ as %XX,
+// then HTML-escaped (only & of those needs it).
+std::size_t PutHrefName(char* out, std::string_view fileName);
+
+// The two ways PutHtmlEscaped may work, both kept whole so both can be
+// tested: eight bytes at a time anywhere, and where the processor compares
+// sixteen at once and the compiler has 128-bit integers, sixteen.
+std::size_t PutHtmlEscapedInGroups(char* out, std::string_view text);
+#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
+#define FBPAGE_WIDE_ESCAPING 1
+std::size_t PutHtmlEscapedWide(char* out, std::string_view text);
+#endif
+
+}  // namespace fbpage

@@ -1,0 +1,69 @@
+#include "pages/html_escape.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fbpage {
+namespace {
+
+using namespace std::string_literals;
+
+std::string EscapedByteByByte(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+using Put = std::size_t (*)(char*, std::string_view);
+
+// Each way of escaping agrees with the rule byte by byte, for texts on both
+// sides of whole groups of eight and sixteen with the four at every position
+// (and a second one further on), among near misses (one bit away, or with
+// the high bit set); it leaves the bytes past the count and the slack alone,
+// and reads nothing past the text (the bytes after it would be escaped).
+TEST(HtmlEscapeTest, EveryWayAgreesWithTheRuleAtEveryPositionAndLength) {
+  std::vector<std::pair<const char*, Put>> ways = {{"groups", PutHtmlEscapedInGroups}, {"chosen", PutHtmlEscaped}};
+#if defined(FBPAGE_WIDE_ESCAPING)
+  ways.emplace_back("wide", PutHtmlEscapedWide);
+#endif
+  const std::string fillers = "ab'$=?.\xA6\xBC\xA2 ~\x7F%;:\x00"s;
+  for (const auto& [way, put] : ways) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        for (const char special : {'&', '<', '>', '"'}) {
+          std::string text;
+          for (std::size_t i = 0; i < length; ++i) text += fillers[(i + at) % fillers.size()];
+          if (at < length) text[at] = special;
+          if (length > 20) text[length - 3] = '>';
+          const std::string stored = text + std::string(16, '&');  // past the text: must not be seen
+          const std::string_view view(stored.data(), length);
+          std::string out(length * kLongestForm + 2 * kPutSlack, '#');
+          const std::size_t used = put(out.data(), view);
+          const std::string want = EscapedByteByByte(view);
+          ASSERT_EQ(out.substr(0, used), want) << way << " length " << length << " at " << at << " " << special;
+          ASSERT_EQ(out.substr(used + kPutSlack), std::string(out.size() - used - kPutSlack, '#'))
+              << way << " wrote past its slack, length " << length;
+        }
+      }
+    }
+  }
+}
+
+TEST(HtmlEscapeTest, HrefNamesKeepOnlyTheSafeBytes) {
+  std::string out(64, '#');
+  const std::size_t used = PutHrefName(out.data(), "a b&c%~\xff");
+  EXPECT_EQ(out.substr(0, used), "a%20b&amp;c%25~%FF");
+}
+
+}  // namespace
+}  // namespace fbpage

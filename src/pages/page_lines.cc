@@ -28,13 +28,14 @@ struct LineInPlace {
   bool Full() const { return used >= ShortText::kCapacity; }
   void Put(std::string_view text) {
     if (Full()) return;
+    text = text.substr(0, ShortText::kCapacity);
     CopyShort(bytes + used, text.data(), text.size());
     used += text.size();
   }
   template <typename PutForm>
   void Put(std::string_view text, PutForm put) {
     if (Full()) return;
-    used += put(bytes + used, text);
+    used += put(bytes + used, text.substr(0, ShortText::kCapacity));
   }
   std::size_t Kept() const { return std::min(used, ShortText::kCapacity); }
 };

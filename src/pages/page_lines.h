@@ -1,8 +1,8 @@
 // The lines of an area page and of the console line that ends an area.
 // Texts from the file base are written by uploaders, so they are HTML-escaped
 // (& < > "); a file name in a link is percent-encoded first. Texts from the
-// configuration are the sysop's own and go in as written. Every line is one
-// ShortText, so it is cut after its 255th byte.
+// configuration are the sysop's own and go in as written. Every line is cut
+// after its 255th byte, as a ShortText is.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +22,8 @@ inline constexpr std::string_view kSeparatorLine = "<hr>";
 inline constexpr std::string_view kBodyEndLine = "</body>";
 inline constexpr std::string_view kAreaDoneText = " .. done!";
 
+// Append the forms of pages/html_escape.h, as far as the line has room.
 void AppendHtmlEscaped(ShortText& line, std::string_view text);
-// Every byte outside A-Z a-z 0-9 - . _ ~ ! $ & ' ( ) * + , ; = : @ as %XX,
-// then HTML-escaped (only & of those needs it).
 void AppendHrefName(ShortText& line, std::string_view fileName);
 
 ShortText AreaTitleLine(const ShortText& areaTitle);

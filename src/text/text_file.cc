@@ -57,6 +57,15 @@ IoStatus Flush(TextWriter& writer) {
   return status;
 }
 
+// Writes out the first chunk; what was buffered past it, less than a line's
+// space, moves to the front.
+IoStatus WriteChunk(TextWriter& writer) {
+  const IoStatus status = platform::WriteAll(writer.pending.file, writer.buffer, kWriteChunkSize);
+  writer.used -= kWriteChunkSize;
+  std::memcpy(writer.buffer, writer.buffer + kWriteChunkSize, writer.used);
+  return status;
+}
+
 }  // namespace
 
 IoStatus OpenTextForReading(std::string_view name, TextReader& reader) {
@@ -120,8 +129,8 @@ IoStatus CreateTextForWriting(std::string_view finalName, TextWriter& writer) {
 }
 
 IoStatus BeginLine(TextWriter& writer, char*& bytes) {
-  if (kWriteBufferSize - writer.used < kLineSpace + sizeof kLineEnd) {
-    const IoStatus status = Flush(writer);
+  if (writer.used >= kWriteChunkSize) {
+    const IoStatus status = WriteChunk(writer);
     if (!status.ok()) return status;
   }
   bytes = writer.buffer + writer.used;

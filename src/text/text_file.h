@@ -22,7 +22,6 @@ using platform::IoStatus;
 
 // One .exb block; large enough that a configuration takes a few reads.
 inline constexpr std::size_t kReadBufferSize = 512;
-inline constexpr std::size_t kWriteBufferSize = 32 * 1024;
 
 struct TextReader {
   platform::File file;
@@ -50,6 +49,14 @@ void SetHandlePosition(TextReader& reader, std::uint64_t position);
 
 IoStatus CloseText(TextReader& reader);
 
+// A page goes out in whole chunks of this size, each at an offset that is a
+// multiple of it, so no write begins or ends inside a page of the file.
+inline constexpr std::size_t kWriteChunkSize = 32 * 1024;
+// A line composed in place is given this much room (see BeginLine).
+inline constexpr std::size_t kLineSpace = 2048;
+// A chunk, and room for a line begun just before the chunk is full.
+inline constexpr std::size_t kWriteBufferSize = kWriteChunkSize + kLineSpace + 2;
+
 // A page being written: a temporary file that takes the final name only when
 // complete (see platform/publish.h).
 struct TextWriter {
@@ -61,16 +68,15 @@ struct TextWriter {
 IoStatus CreateTextForWriting(std::string_view finalName, TextWriter& writer);
 IoStatus WriteTextLine(TextWriter& writer, const ShortText& line);
 
-// A line composed in place, straight into the buffer: BeginLine makes sure
-// kLineSpace bytes and a line end are free, writing out what is buffered
-// when they are not, and gives where they start; the line is composed there,
-// at most 255 bytes of it kept, and EndLine adds CR LF after the `length`
-// bytes kept. WriteTextLine begins its lines the same way, so the buffer is
-// written out at the first line begun with fewer bytes free. The space is
-// room for a line of 255 bytes with the longest form a last part can take
-// before the cut (six bytes for each of 255), and for whole groups stored
-// past it.
-inline constexpr std::size_t kLineSpace = 2048;
+// A line composed in place, straight into the buffer: BeginLine writes out
+// a whole chunk when one is buffered, keeping the bytes past it, and gives
+// where the line starts, with kLineSpace bytes and a line end free; the line
+// is composed there, at most 255 bytes of it kept, and EndLine adds CR LF
+// after the `length` bytes kept. WriteTextLine begins its lines the same
+// way, so a chunk is written out at the first line begun with a chunk or
+// more buffered. The space is room for a line of 255 bytes with the longest
+// form a last part can take before the cut (six bytes for each of 255), and
+// for whole groups stored past it.
 IoStatus BeginLine(TextWriter& writer, char*& bytes);
 void EndLine(TextWriter& writer, std::size_t length);
 // Writes out what is buffered and closes the file.

@@ -25,7 +25,7 @@ namespace {
 
 // A page's buffer is written out at the first line begun with more than
 // this many bytes in it.
-constexpr std::size_t kLastLineStart = kWriteBufferSize - kLineSpace - 2;
+constexpr std::size_t kLastLineStart = kWriteChunkSize - 1;
 const std::string kOldIndex = "old index\r\n";
 const std::string kOldArea = "old area\r\n";
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -252,13 +253,18 @@ TEST_F(TextWriterTest, LinesGetCrLfAndNothingShowsUnderTheNameBeforePublishing) 
   EXPECT_EQ(dir.List(), std::vector<std::string>{"page.htm"});
 }
 
-TEST_F(TextWriterTest, MoreThanOneBufferArrivesWhole) {
+TEST_F(TextWriterTest, MoreThanOneBufferArrivesWholeInWholeChunks) {
   std::string want;
   ASSERT_TRUE(CreateTextForWriting(page, *writer).ok());
+  const std::string pending = dir / dir.List().at(0);
   for (int i = 0; i < 300; ++i) {
     const std::string line(255, static_cast<char>('A' + i % 26));
     ASSERT_TRUE(WriteTextLine(*writer, ShortText(line)).ok());
     want += line + "\r\n";
+    // Only whole chunks are out, and no more than a line's room stays behind.
+    const std::size_t out = std::filesystem::file_size(pending);
+    ASSERT_EQ(out % kWriteChunkSize, 0u) << "after line " << i;
+    ASSERT_LE(want.size() - out, kWriteChunkSize + 257) << "after line " << i;
   }
   ASSERT_TRUE(CloseText(*writer).ok());
   ASSERT_TRUE(PublishText(*writer, page).ok());

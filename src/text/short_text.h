@@ -68,10 +68,6 @@ class ShortText {
     CopyShort(bytes_ + length_, text.data(), fit);
     length_ = static_cast<std::uint8_t>(length_ + fit);
   }
-  // For appending in place: the kCapacity - size() bytes past the text,
-  // then the count of them that were written.
-  char* Unused() { return bytes_ + length_; }
-  void Extend(std::size_t count) { length_ = static_cast<std::uint8_t>(std::min(length_ + count, kCapacity)); }
   void Append(char c) {
     if (length_ < kCapacity) bytes_[length_++] = c;
   }

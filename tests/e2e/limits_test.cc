@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "e2e_fixture.h"
+#include "html_reference.h"
 
 namespace fbpage::testing {
 namespace {
@@ -26,19 +27,7 @@ std::string Heading(const std::string& title) {
 }
 
 // Texts from the file base are HTML-escaped on the page.
-std::string Html(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
+std::string Html(std::string_view text) { return HtmlEscapedByteByByte(text); }
 
 // A file name in a link is percent-encoded outside the bytes a URL path keeps.
 std::string Href(std::string_view name) {

@@ -5,24 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "html_reference.h"
+
 namespace fbpage {
 namespace {
 
 using namespace std::string_literals;
-
-std::string EscapedByteByByte(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
+using testing::HtmlEscapedByteByByte;
 
 using Put = std::size_t (*)(char*, std::string_view);
 
@@ -49,7 +38,7 @@ TEST(HtmlEscapeTest, EveryWayAgreesWithTheRuleAtEveryPositionAndLength) {
           const std::string_view view(stored.data(), length);
           std::string out(length * kLongestForm + 2 * kPutSlack, '#');
           const std::size_t used = put(out.data(), view);
-          const std::string want = EscapedByteByByte(view);
+          const std::string want = HtmlEscapedByteByByte(view);
           ASSERT_EQ(out.substr(0, used), want) << way << " length " << length << " at " << at << " " << special;
           ASSERT_EQ(out.substr(used + kPutSlack), std::string(out.size() - used - kPutSlack, '#'))
               << way << " wrote past its slack, length " << length;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "html_reference.h"
+
 namespace fbpage {
 namespace {
 
@@ -35,19 +37,10 @@ TEST(PageLines, HtmlEscapingCoversTheFourSpecialCharacters) {
   EXPECT_EQ(line.view(), "a&amp;b&lt;c&gt;d&quot;e'f");
 }
 
-// The rule byte by byte: each of the four becomes its entity, and the line
-// keeps the first 255 bytes.
-std::string EscapedByteByByte(std::string line, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&': line += "&amp;"; break;
-      case '<': line += "&lt;"; break;
-      case '>': line += "&gt;"; break;
-      case '"': line += "&quot;"; break;
-      default: line += c;
-    }
-  }
-  return line.substr(0, 255);
+// The rule byte by byte after what the line holds, and the line keeps the
+// first 255 bytes.
+std::string EscapedByteByByte(const std::string& line, std::string_view text) {
+  return (line + testing::HtmlEscapedByteByByte(text)).substr(0, 255);
 }
 
 TEST(PageLines, EscapingAgreesWithTheRuleAtEveryPositionLengthAndRoom) {

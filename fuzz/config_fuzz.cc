@@ -10,7 +10,7 @@ using namespace fbpage;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = fuzz::ScratchDirectory() + "/fbpage.cfg";
-  fuzz::WriteFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
+  fuzz::WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
   TextReader reader;
   FBPAGE_FUZZ_CHECK(OpenTextForReading(path, reader).ok());
   RunSettings settings;

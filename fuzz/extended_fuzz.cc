@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t high = input.Byte();
   dataOffset |= (high & 0x80) != 0 ? std::uint32_t{high} << 16 : static_cast<std::uint32_t>(high & 0x07) << 8;
   const std::string base = fuzz::ScratchDirectory() + "/AREA";
-  fuzz::WriteFile(base + ".exb", input.Rest());
+  fuzz::WriteWholeFile(base + ".exb", input.Rest());
 
   static ExtendedDescription description;  // the slots are reused, as in a run
   const Failure failure = ReadExtendedDescription(ShortText(base), dataOffset, description);

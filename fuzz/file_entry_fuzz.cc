@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::InputBytes input(data, size);
   const std::size_t indexSize = input.Byte() + 256u * (input.Byte() & 0x0F);
   const std::string base = fuzz::ScratchDirectory() + "/AREA";
-  fuzz::WriteFile(base + ".ixb", input.Take(indexSize));
-  fuzz::WriteFile(base + ".dat", input.Rest());
+  fuzz::WriteWholeFile(base + ".ixb", input.Take(indexSize));
+  fuzz::WriteWholeFile(base + ".dat", input.Rest());
 
   IndexFile index;
   DataFile data_;

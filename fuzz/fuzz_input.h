@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
+
+#include "filebase_writer.h"
 
 namespace fbpage::fuzz {
 
@@ -31,11 +32,8 @@ inline const std::string& ScratchDirectory() {
   return directory;
 }
 
-inline void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!file) std::abort();
-}
+// Writes a file whole; a failure aborts, as a finding would.
+using testing::WriteWholeFile;
 
 // Takes the input apart front to back.
 class InputBytes {

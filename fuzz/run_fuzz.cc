@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "app/run_main.h"
 #include "fuzz_input.h"
@@ -34,9 +35,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (null >= 0) ::dup2(null, STDOUT_FILENO);
   const std::string base = Directory("base");
   const std::string www = Directory("www");
-  fuzz::WriteFile(fuzz::ScratchDirectory() + "/fbpage.cfg",
-                  base + "\r\n" + www + "\r\n" + "index.htm\r\n" +
-                      "AREA area.htm /dl/ Area one\r\n; comment\r\nAREA again.htm /x Area & again\r\nNONE none.htm\r\n");
+  fuzz::WriteWholeFile(fuzz::ScratchDirectory() + "/fbpage.cfg",
+                       base + "\r\n" + www + "\r\n" + "index.htm\r\n" +
+                           "AREA area.htm /dl/ Area one\r\n; comment\r\nAREA again.htm /x Area & again\r\nNONE none.htm\r\n");
   return 0;
 }
 
@@ -45,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t indexSize = input.Byte() * 2u;
   const std::size_t dataSize = input.Byte() * 4u;
   const std::string base = fuzz::ScratchDirectory() + "/base/AREA";
-  fuzz::WriteFile(base + ".ixb", input.Take(indexSize));
-  fuzz::WriteFile(base + ".dat", input.Take(dataSize));
-  fuzz::WriteFile(base + ".exb", input.Rest());
+  fuzz::WriteWholeFile(base + ".ixb", input.Take(indexSize));
+  fuzz::WriteWholeFile(base + ".dat", input.Take(dataSize));
+  fuzz::WriteWholeFile(base + ".exb", input.Rest());
   const std::string www = fuzz::ScratchDirectory() + "/www";
   for (const auto& entry : std::filesystem::directory_iterator(www)) std::filesystem::remove(entry.path());
 

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool endAtNul = (mode & 1) != 0;
   const std::uint64_t position = input.Byte() * ((mode & 2) != 0 ? 512u : 1u);
   const std::string path = fuzz::ScratchDirectory() + "/text";
-  fuzz::WriteFile(path, input.Rest());
+  fuzz::WriteWholeFile(path, input.Rest());
 
   TextReader reader;
   FBPAGE_FUZZ_CHECK(OpenTextForReading(path, reader).ok());

@@ -1,7 +1,7 @@
 // An .exb of any bytes and any data offset: one extended description.
 #include <cstdio>
 
-#include "filebase/extended_description.h"
+#include "filebase/legacy/extended_description.h"
 #include "fuzz_input.h"
 
 using namespace fbpage;

@@ -2,7 +2,7 @@
 // the index or the first short record.
 #include <cstdio>
 
-#include "filebase/file_entry.h"
+#include "filebase/legacy/file_entry.h"
 #include "fuzz_input.h"
 
 using namespace fbpage;

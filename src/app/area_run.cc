@@ -1,9 +1,9 @@
-#include "pages/area_page.h"
+#include "app/area_run.h"
 
-#include "filebase/extended_description.h"
-#include "filebase/file_entry.h"
+#include "filebase/legacy/extended_description.h"
+#include "filebase/legacy/file_entry.h"
 #include "pages/page_lines.h"
-#include "text/helpers.h"
+#include "text/numbers.h"
 #include "text/text_file.h"
 
 namespace fbpage {

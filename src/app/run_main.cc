@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/index_page.h"
+#include "app/area_run.h"
 #include "config/run_settings.h"
-#include "pages/area_page.h"
+#include "pages/index_page.h"
 #include "pages/page_lines.h"
 #include "platform/failure.h"
 #include "text/text_file.h"

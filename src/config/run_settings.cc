@@ -1,6 +1,6 @@
 #include "config/run_settings.h"
 
-#include "text/helpers.h"
+#include "text/fields.h"
 
 namespace fbpage {
 namespace {

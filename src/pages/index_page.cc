@@ -1,4 +1,4 @@
-#include "app/index_page.h"
+#include "pages/index_page.h"
 
 namespace fbpage {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "pages/html_escape.h"
-#include "text/helpers.h"
+#include "text/numbers.h"
 #include "text/text_file.h"
 
 namespace fbpage {

@@ -15,7 +15,7 @@
 #endif
 
 #include "text/byte_groups.h"
-#include "text/helpers.h"
+#include "text/characters.h"
 
 namespace fbpage {
 

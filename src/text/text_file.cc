@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/console.h"
-#include "text/helpers.h"
+#include "text/characters.h"
 
 namespace fbpage {
 namespace {

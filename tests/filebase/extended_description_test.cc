@@ -1,4 +1,4 @@
-#include "filebase/extended_description.h"
+#include "filebase/legacy/extended_description.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "filebase/file_entry.h"
+#include "filebase/legacy/file_entry.h"
 
 #include <gtest/gtest.h>
 

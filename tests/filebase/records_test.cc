@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "filebase/data_record.h"
-#include "filebase/extended_description.h"
-#include "filebase/index_record.h"
+#include "filebase/legacy/data_record.h"
+#include "filebase/legacy/extended_description.h"
+#include "filebase/legacy/index_record.h"
 #include "filebase_writer.h"
 
 namespace fbpage {

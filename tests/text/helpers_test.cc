@@ -1,4 +1,5 @@
-#include "text/helpers.h"
+#include "text/fields.h"
+#include "text/numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "filebase/data_record.h"
+#include "filebase/legacy/data_record.h"
 
 #include <algorithm>
 #include <string_view>
 
 #include "text/byte_groups.h"
-#include "text/helpers.h"
+#include "text/characters.h"
 
 namespace fbpage {
 namespace {

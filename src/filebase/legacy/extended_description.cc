@@ -1,6 +1,6 @@
-#include "filebase/extended_description.h"
+#include "filebase/legacy/extended_description.h"
 
-#include "text/helpers.h"
+#include "text/characters.h"
 #include "text/text_file.h"
 
 namespace fbpage {

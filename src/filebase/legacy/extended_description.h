@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filebase/data_record.h"
+#include "filebase/legacy/data_record.h"
 #include "platform/failure.h"
 #include "text/short_text.h"
 

@@ -1,8 +1,8 @@
-#include "filebase/file_entry.h"
+#include "filebase/legacy/file_entry.h"
 
 #include <cstring>
 
-#include "filebase/data_record.h"
+#include "filebase/legacy/data_record.h"
 
 namespace fbpage {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "filebase/index_record.h"
+#include "filebase/legacy/index_record.h"
 #include "platform/failure.h"
 #include "platform/file.h"
 #include "text/short_text.h"

@@ -1,9 +1,9 @@
-#include "filebase/index_record.h"
+#include "filebase/legacy/index_record.h"
 
 #include <algorithm>
 
 #include "text/byte_groups.h"
-#include "text/helpers.h"
+#include "text/fields.h"
 
 namespace fbpage {
 

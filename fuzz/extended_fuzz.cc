@@ -15,13 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string base = fuzz::ScratchDirectory() + "/AREA";
   fuzz::WriteWholeFile(base + ".exb", input.Rest());
 
-  static ExtendedDescription description;  // the slots are reused, as in a run
-  const Failure failure = ReadExtendedDescription(ShortText(base), dataOffset, description);
+  static ExtendedDescription description;  // reused, as in a run
+  platform::FileName name = platform::ResolveName(base + ".exb");
+  const Failure failure = ReadExtendedDescription(name, dataOffset, description);
   FBPAGE_FUZZ_CHECK(!failure.failed());
   FBPAGE_FUZZ_CHECK(description.lineCount >= 1 && description.lineCount <= kExtendedMaxLines);
-  for (std::size_t i = 0; i < description.lineCount; ++i) {
-    FBPAGE_FUZZ_CHECK(description.lines[i].view().find('\0') == std::string_view::npos);
-    FBPAGE_FUZZ_CHECK(description.lines[i].view().find('\r') == std::string_view::npos);
+  std::size_t lines = 0;
+  ExtendedLines packed = LinesOf(description);
+  for (std::string_view line; TakeLine(packed, line); ++lines) {
+    FBPAGE_FUZZ_CHECK(line.find('\0') == std::string_view::npos);
+    FBPAGE_FUZZ_CHECK(line.find('\r') == std::string_view::npos);
   }
+  FBPAGE_FUZZ_CHECK(lines == description.lineCount);
   return 0;
 }

@@ -30,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++entries;
     FBPAGE_FUZZ_CHECK(entries * 22 <= index.size);
     FBPAGE_FUZZ_CHECK(entry.dataOffset < (1u << 24));
-    FBPAGE_FUZZ_CHECK(entry.fileName.size() <= 12);
-    FBPAGE_FUZZ_CHECK(entry.sizeText.size() <= 9 && entry.sizeText.view().find('\x03') == std::string_view::npos);
-    FBPAGE_FUZZ_CHECK(entry.description.size() <= 58 &&
-                      entry.description.view().find('\x03') == std::string_view::npos);
+    FBPAGE_FUZZ_CHECK(entry.page.fileName.size() <= 12);
+    FBPAGE_FUZZ_CHECK(entry.page.sizeText.size() <= 9 && entry.page.sizeText.view().find('\x03') == std::string_view::npos);
+    FBPAGE_FUZZ_CHECK(entry.page.description.size() <= 58 &&
+                      entry.page.description.view().find('\x03') == std::string_view::npos);
   }
   FBPAGE_FUZZ_CHECK(!CloseDataFile(data_).failed());
   FBPAGE_FUZZ_CHECK(!CloseIndexFile(index).failed());

@@ -1,87 +1,98 @@
 #include "app/area_run.h"
 
+#include "app/console_output.h"
+#include "app/page_file.h"
 #include "filebase/legacy/extended_description.h"
 #include "filebase/legacy/file_entry.h"
+#include "filebase/page_entry.h"
 #include "pages/page_lines.h"
 #include "text/numbers.h"
-#include "text/text_file.h"
 
 namespace fbpage {
 namespace {
 
 using platform::Check;
-using platform::Place;
 
+constexpr PagePlaces kAreaPagePlaces = {Place::kCreateAreaPage, Place::kCloseAreaPage, Place::kPublishAreaPage};
+
+// The files of one area, open from the index file's open to the page's
+// publishing. The .exb is opened once per described file; its name is
+// resolved at the first.
 struct AreaFiles {
   IndexFile index;
   DataFile data;
-  TextWriter page;
-  ShortText pagePath;
+  PageFile page;
   ShortText basePath;
-  ExtendedDescription extended;  // slots reused for every described file
+  platform::FileName exbName;
+  ExtendedDescription extended;  // reused for every described file
 };
 
-Failure WriteLine(AreaFiles& files, Place place, const ShortText& line) {
-  return Check(place, WriteTextLine(files.page, line), files.pagePath.view());
+// The next entry, its extended description read when it has one.
+Failure ReadEntry(AreaFiles& files, FileEntry& entry) {
+  FBPAGE_RETURN_IF_FAILED(ReadFileEntry(files.index, files.data, entry));
+  if (!entry.hasExtended) return {};
+  if (files.exbName.asked.empty()) files.exbName = platform::ResolveName(Compose(files.basePath.view(), ".exb").view());
+  FBPAGE_RETURN_IF_FAILED(ReadExtendedDescription(files.exbName, entry.dataOffset, files.extended));
+  entry.page.extended = LinesOf(files.extended);
+  return {};
 }
 
 // The lines of one file, the link and description lines composed straight
 // into the page's buffer. Only the first write that fails is reported, so
 // the lines pass on a plain status and it is checked once.
-Failure WriteEntry(AreaFiles& files, const ShortText& urlPrefix, const FileEntry& entry) {
-  IoStatus status = WriteTextLine(files.page, ShortText(kSeparatorLine));
-  char* space = nullptr;
-  if (status.ok()) status = BeginLine(files.page, space);
-  if (status.ok()) EndLine(files.page, ComposeLinkLine(space, urlPrefix, entry.fileName, entry.sizeText));
-  const ShortText* lines = files.extended.lines;
-  std::size_t lineCount = files.extended.lineCount;
-  if (!entry.hasExtended) {
-    lines = &entry.description;
-    lineCount = 1;
+Failure WriteEntry(PageFile& page, const ShortText& urlPrefix, const PageEntry& entry) {
+  IoStatus status = WriteTextLine(page.writer, ShortText(kSeparatorLine));
+  if (status.ok()) {
+    status = PutComposedLine(page, [&](char* space) {
+      return ComposeLinkLine(space, urlPrefix, entry.fileName, entry.sizeText);
+    });
   }
-  for (std::size_t i = 0; i < lineCount && status.ok(); ++i) {
-    status = BeginLine(files.page, space);
-    if (status.ok()) EndLine(files.page, ComposeDescriptionLine(space, lines[i]));
+  if (entry.extended.empty()) {
+    if (status.ok()) {
+      status = PutComposedLine(page, [&](char* space) { return ComposeDescriptionLine(space, entry.description.view()); });
+    }
+  } else {
+    ExtendedLines lines = entry.extended;
+    std::string_view line;
+    while (status.ok() && TakeLine(lines, line)) {
+      status = PutComposedLine(page, [&](char* space) { return ComposeDescriptionLine(space, line); });
+    }
   }
-  return Check(Place::kWriteAreaEntry, status, files.pagePath.view());
+  return Check(Place::kWriteAreaEntry, status, page.path.view());
 }
 
 // Everything from the heading to the published page; the files are open.
 Failure WritePage(AreaFiles& files, const ShortText& areaTitle, const ShortText& urlPrefix) {
-  for (const ShortText& line : {AreaTitleLine(areaTitle), AreaHeadingLine(areaTitle)}) {
-    if (Failure failure = WriteLine(files, Place::kWriteAreaHeading, line); failure.failed()) return failure;
-  }
+  FBPAGE_RETURN_IF_FAILED(WritePageLine(files.page, Place::kWriteAreaHeading, AreaTitleLine(areaTitle)));
+  FBPAGE_RETURN_IF_FAILED(WritePageLine(files.page, Place::kWriteAreaHeading, AreaHeadingLine(areaTitle)));
 
   // An empty index is an area with no files yet, so the end is tested first.
   AreaTotals totals;
   FileEntry entry;
   while (!AtEnd(files.index)) {
-    if (Failure failure = ReadFileEntry(files.index, files.data, entry); failure.failed()) return failure;
-    if (entry.hasExtended) {
-      if (Failure failure = ReadExtendedDescription(files.basePath, entry.dataOffset, files.extended);
-          failure.failed()) {
-        return failure;
-      }
-    }
-    if (Failure failure = WriteEntry(files, urlPrefix, entry); failure.failed()) return failure;
+    FBPAGE_RETURN_IF_FAILED(ReadEntry(files, entry));
+    FBPAGE_RETURN_IF_FAILED(WriteEntry(files.page, urlPrefix, entry.page));
     totals.fileCount += 1;
-    totals.totalBytes += TextToLong(entry.sizeText);
+    totals.totalBytes += TextToLong(entry.page.sizeText);
   }
 
   const ShortText totalsLine = TotalsLine(totals);
   for (const std::string_view line : {kSeparatorLine, totalsLine.view(), kSeparatorLine, kBodyEndLine}) {
-    if (Failure failure = WriteLine(files, Place::kWriteAreaClosing, ShortText(line)); failure.failed()) {
-      return failure;
-    }
+    FBPAGE_RETURN_IF_FAILED(WritePageLine(files.page, Place::kWriteAreaClosing, ShortText(line)));
   }
 
-  if (Failure failure = CloseDataFile(files.data); failure.failed()) return failure;
-  if (Failure failure = CloseIndexFile(files.index); failure.failed()) return failure;
-  if (Failure failure = Check(Place::kCloseAreaPage, CloseText(files.page), files.pagePath.view());
-      failure.failed()) {
-    return failure;
-  }
-  return Check(Place::kPublishAreaPage, PublishText(files.page, files.pagePath.view()), files.pagePath.view());
+  FBPAGE_RETURN_IF_FAILED(CloseDataFile(files.data));
+  FBPAGE_RETURN_IF_FAILED(CloseIndexFile(files.index));
+  return FinishPage(files.page);
+}
+
+// The area's files from the index file's open to the published page.
+Failure OpenAndWritePage(AreaFiles& files, const ShortText& areaTitle, const ShortText& urlPrefix,
+                         const ShortText& pagePath) {
+  FBPAGE_RETURN_IF_FAILED(MeasureIndexFile(files.index));
+  FBPAGE_RETURN_IF_FAILED(OpenDataFile(Compose(files.basePath.view(), ".dat"), files.data));
+  FBPAGE_RETURN_IF_FAILED(CreatePage(files.page, pagePath, kAreaPagePlaces));
+  return WritePage(files, areaTitle, urlPrefix);
 }
 
 }  // namespace
@@ -89,26 +100,15 @@ Failure WritePage(AreaFiles& files, const ShortText& areaTitle, const ShortText&
 Failure BuildAreaPage(ShortText basePath, ShortText areaTitle, ShortText urlPrefix, ShortText pagePath) {
   AreaFiles files;
   files.basePath = basePath;
-  files.pagePath = pagePath;
-  if (!OpenIndexFile(Compose(basePath.view(), ".ixb"), files.index).ok()) {
-    WriteTextLine(kConsole, MissingAreaLine(basePath));
-    return {};
-  }
-  Failure failure = MeasureIndexFile(files.index);
-  if (!failure.failed()) failure = OpenDataFile(Compose(basePath.view(), ".dat"), files.data);
-  if (!failure.failed()) {
-    failure = Check(Place::kCreateAreaPage, CreateTextForWriting(pagePath.view(), files.page), pagePath.view());
-  }
-  if (!failure.failed()) failure = WritePage(files, areaTitle, urlPrefix);
-  if (failure.failed()) {
+  if (!OpenIndexFile(Compose(basePath.view(), ".ixb"), files.index).ok()) return ShowLine(MissingAreaLine(basePath));
+  if (Failure failure = OpenAndWritePage(files, areaTitle, urlPrefix, pagePath); failure.failed()) {
     // The run ends here: drop the unfinished page and let go of the inputs.
-    DiscardText(files.page);
+    DropPage(files.page);
     platform::CloseQuietly(files.index.file);
     platform::CloseQuietly(files.data.file);
     return failure;
   }
-  WriteTextLine(kConsole, ShortText(kAreaDoneText));
-  return {};
+  return ShowLine(ShortText(kAreaDoneText));
 }
 
 }  // namespace fbpage

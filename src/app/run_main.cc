@@ -3,9 +3,12 @@
 #include <optional>
 
 #include "app/area_run.h"
+#include "app/console_output.h"
+#include "app/page_file.h"
 #include "config/run_settings.h"
 #include "pages/index_page.h"
 #include "pages/page_lines.h"
+#include "platform/exit_status.h"
 #include "platform/failure.h"
 #include "text/text_file.h"
 
@@ -13,30 +16,32 @@ namespace fbpage {
 namespace {
 
 using platform::Check;
-using platform::Failure;
-using platform::Place;
 
 constexpr std::string_view kTitleText = "synchronet filebase -> www!";
 constexpr std::string_view kConfigMissingText = "can't open the config file!";
 constexpr std::string_view kProcessingText = "processing area: ";
 
+constexpr PagePlaces kIndexPagePlaces = {Place::kCreateIndexPage, Place::kCloseIndexPage, Place::kPublishIndexPage};
+
 struct RunFiles {
   TextReader config;
   ShortText configPath;
-  TextWriter index;
-  ShortText indexPath;
+  PageFile index;
 };
 
-Failure WriteIndexLine(RunFiles& files, Place place, const ShortText& line) {
-  return Check(place, WriteTextLine(files.index, line), files.indexPath.view());
+Failure ReadConfigLine(RunFiles& files, ShortText& line) {
+  return Check(Place::kReadConfigLine, ReadTextLine(files.config, line), files.configPath.view());
 }
 
+Failure PeekConfigEnd(RunFiles& files, bool& atEnd) {
+  return Check(Place::kPeekConfigEnd, AtTextEnd(files.config, atEnd), files.configPath.view());
+}
+
+// One area line: its console line, its link on the index page, its page.
 Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry& area) {
-  WriteText(kConsole, Compose(kProcessingText, area.areaCode.view()));
-  if (Failure failure = WriteIndexLine(files, Place::kWriteIndexLink, IndexLinkLine(area.pageName, area.areaTitle));
-      failure.failed()) {
-    return failure;
-  }
+  FBPAGE_RETURN_IF_FAILED(ShowText(Compose(kProcessingText, area.areaCode.view())));
+  FBPAGE_RETURN_IF_FAILED(
+      WritePageLine(files.index, Place::kWriteIndexLink, IndexLinkLine(area.pageName, area.areaTitle)));
   return BuildAreaPage(Compose(settings.fileBaseDir.view(), area.areaCode.view()), area.areaTitle, area.urlPrefix,
                        Compose(settings.outputDir.view(), area.pageName.view()));
 }
@@ -44,68 +49,52 @@ Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry
 // Everything after the configuration has opened.
 Failure Run(RunFiles& files) {
   RunSettings settings;
-  if (Failure failure = Check(Place::kReadConfigHeader, ReadRunSettings(files.config, settings),
-                              files.configPath.view());
-      failure.failed()) {
-    return failure;
-  }
+  FBPAGE_RETURN_IF_FAILED(
+      Check(Place::kReadConfigHeader, ReadRunSettings(files.config, settings), files.configPath.view()));
 
-  files.indexPath = Compose(settings.outputDir.view(), settings.indexPageName.view());
-  if (Failure failure = Check(Place::kCreateIndexPage, CreateTextForWriting(files.indexPath.view(), files.index),
-                              files.indexPath.view());
-      failure.failed()) {
-    return failure;
-  }
-  for (const std::string_view line : {kIndexTitleLine, kIndexHeadingLine}) {
-    if (Failure failure = WriteIndexLine(files, Place::kWriteIndexHeading, ShortText(line)); failure.failed()) {
-      return failure;
-    }
-  }
+  FBPAGE_RETURN_IF_FAILED(CreatePage(files.index, Compose(settings.outputDir.view(), settings.indexPageName.view()),
+                                     kIndexPagePlaces));
+  FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexHeading, ShortText(kIndexTitleLine)));
+  FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexHeading, ShortText(kIndexHeadingLine)));
 
   // One line is always read after the header, then the end is tested.
   for (bool atEnd = false; !atEnd;) {
     ShortText line;
-    if (Failure failure = Check(Place::kReadConfigLine, ReadTextLine(files.config, line), files.configPath.view());
-        failure.failed()) {
-      return failure;
-    }
+    FBPAGE_RETURN_IF_FAILED(ReadConfigLine(files, line));
     if (const std::optional<AreaEntry> area = ParseAreaLine(line)) {
-      if (Failure failure = HandleArea(files, settings, *area); failure.failed()) return failure;
+      FBPAGE_RETURN_IF_FAILED(HandleArea(files, settings, *area));
     }
-    if (Failure failure = Check(Place::kPeekConfigEnd, AtTextEnd(files.config, atEnd), files.configPath.view());
-        failure.failed()) {
-      return failure;
-    }
+    FBPAGE_RETURN_IF_FAILED(PeekConfigEnd(files, atEnd));
   }
 
-  if (Failure failure = WriteIndexLine(files, Place::kWriteIndexClosing, ShortText(kBodyEndLine));
-      failure.failed()) {
-    return failure;
-  }
-  if (Failure failure = Check(Place::kCloseIndexPage, CloseText(files.index), files.indexPath.view());
-      failure.failed()) {
-    return failure;
-  }
-  return Check(Place::kPublishIndexPage, PublishText(files.index, files.indexPath.view()), files.indexPath.view());
+  FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexClosing, ShortText(kBodyEndLine)));
+  return FinishPage(files.index);
+}
+
+// The configuration beside the program opened, and the title shown before.
+Failure OpenConfig(RunFiles& files, const ShortText& programDirectory, bool& opened) {
+  FBPAGE_RETURN_IF_FAILED(ShowLine(ShortText(kTitleText)));
+  files.configPath = Compose(programDirectory.view(), kConfigFileName);
+  // Without a known program directory the configuration beside the program
+  // cannot be found; the current directory is never searched instead.
+  opened = !programDirectory.empty() && OpenTextForReading(files.configPath.view(), files.config).ok();
+  if (!opened) return ShowLine(ShortText(kConfigMissingText));
+  return {};
 }
 
 }  // namespace
 
 int RunMain(const ShortText& programDirectory) {
-  WriteTextLine(kConsole, ShortText(kTitleText));
   RunFiles files;
-  files.configPath = Compose(programDirectory.view(), kConfigFileName);
-  // Without a known program directory the configuration beside the program
-  // cannot be found; the current directory is never searched instead.
-  if (programDirectory.empty() || !OpenTextForReading(files.configPath.view(), files.config).ok()) {
-    WriteTextLine(kConsole, ShortText(kConfigMissingText));
-    return kConfigMissingStatus;
+  bool opened = false;
+  if (const Failure failure = OpenConfig(files, programDirectory, opened); failure.failed() || !opened) {
+    return failure.failed() ? failure.status.error : platform::kConfigMissing;
   }
   const Failure failure = Run(files);
   platform::CloseQuietly(files.config.file);
-  if (!failure.failed()) return 0;
-  platform::ReportFailure(failure);
-  DiscardText(files.index);
+  if (!failure.failed()) return platform::kCompleteRun;
+  if (!failure.interrupted()) platform::ReportFailure(failure);
+  DropPage(files.index);
   return failure.status.error;
 }
 

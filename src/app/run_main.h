@@ -6,12 +6,10 @@
 
 namespace fbpage {
 
-inline constexpr int kConfigMissingStatus = 255;
-
 // Runs with the configuration in `programDirectory` and returns the exit
-// status: 0 after a complete run, 255 when the configuration does not open,
-// else the error number of the failed file operation, whose run-time error
-// line has been written.
+// status (platform/exit_status.h): 0 after a complete run, 255 when the
+// configuration does not open or a break came, else the error number of the
+// failed file operation, whose run-time error line has been written.
 int RunMain(const ShortText& programDirectory);
 
 }  // namespace fbpage

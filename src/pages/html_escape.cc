@@ -1,12 +1,7 @@
 #include "pages/html_escape.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
-
-#if defined(FBPAGE_WIDE_ESCAPING)
-#include <emmintrin.h>
-#endif
 
 #include "text/byte_groups.h"
 
@@ -94,26 +89,9 @@ std::uint64_t EntityMarks(std::uint64_t group) {
   return GroupMarksEqual(group | kEachByte * 0x04, '&') | GroupMarksEqual(group | kEachByte * 0x02, '>');
 }
 
-#if defined(FBPAGE_WIDE_ESCAPING)
-// The same test on sixteen bytes, one bit per byte.
-unsigned EntityMarks(__m128i bytes) {
-  const __m128i marked = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x04)), _mm_set1_epi8('&')),
-                                      _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x02)), _mm_set1_epi8('>')));
-  return static_cast<unsigned>(_mm_movemask_epi8(marked));
-}
-
-__extension__ using Bytes16 = unsigned __int128;
-
-Bytes16 Load16(const char* bytes) {
-  Bytes16 value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
-#endif
-
 }  // namespace
 
-std::size_t PutHtmlEscapedInGroups(char* out, std::string_view text) {
+std::size_t PutHtmlEscaped(char* out, std::string_view text) {
   EscapeCursor put{out, text};
   while (put.i + kGroupSize <= text.size()) {
     const std::uint64_t group = LoadGroup(text.data() + put.i);
@@ -127,53 +105,6 @@ std::size_t PutHtmlEscapedInGroups(char* out, std::string_view text) {
     }
   }
   return put.used + PutForms(out + put.used, text.substr(put.i), kHtmlForms);
-}
-
-#if defined(FBPAGE_WIDE_ESCAPING)
-std::size_t PutHtmlEscapedWide(char* out, std::string_view text) {
-  const std::size_t size = text.size();
-  if (size < kGroupSize) return PutForms(out, text, kHtmlForms);
-  EscapeCursor put{out, text};
-  while (put.i + 16 <= size) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + put.i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + put.used), bytes);
-    const unsigned marks = EntityMarks(bytes);
-    if (marks == 0) {
-      put.used += 16;
-      put.i += 16;
-    } else {
-      put.Entity(static_cast<std::size_t>(std::countr_zero(marks)));
-    }
-  }
-  if (put.i == size) return put.used;
-  // Fewer than sixteen bytes are left. The text's last sixteen (or, when
-  // it is shorter, all of it, NULs after it) are taken once as one 128-bit
-  // value, and the bytes left are shifted down from it for each step:
-  // whole-group work, with no jump on how many are left.
-  const std::size_t base = size >= 16 ? size - 16 : 0;
-  const Bytes16 last = size >= 16 ? Load16(text.data() + base)
-                                  : Bytes16{LoadGroup(text.data())} |
-                                        Bytes16{LoadGroup(text.data() + size - kGroupSize)} << (8 * (size - kGroupSize));
-  while (put.i < size) {
-    const std::size_t left = size - put.i;
-    const Bytes16 window = last >> (8 * (put.i - base));
-    __m128i bytes;
-    std::memcpy(&bytes, &window, sizeof bytes);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + put.used), bytes);
-    const unsigned marks = EntityMarks(bytes) & ((1u << left) - 1);
-    if (marks == 0) return put.used + left;
-    put.Entity(static_cast<std::size_t>(std::countr_zero(marks)));
-  }
-  return put.used;
-}
-#endif
-
-std::size_t PutHtmlEscaped(char* out, std::string_view text) {
-#if defined(FBPAGE_WIDE_ESCAPING)
-  return PutHtmlEscapedWide(out, text);
-#else
-  return PutHtmlEscapedInGroups(out, text);
-#endif
 }
 
 std::size_t PutHrefName(char* out, std::string_view fileName) { return PutForms(out, fileName, kHrefForms); }

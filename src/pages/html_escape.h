@@ -13,18 +13,10 @@ namespace fbpage {
 inline constexpr std::size_t kLongestForm = 6;
 inline constexpr std::size_t kPutSlack = 16;
 
+// Eight bytes at a time where none needs an entity.
 std::size_t PutHtmlEscaped(char* out, std::string_view text);
 // Every byte outside A-Z a-z 0-9 - . _ ~ ! $ & ' ( ) * + , ; = : @ as %XX,
 // then HTML-escaped (only & of those needs it).
 std::size_t PutHrefName(char* out, std::string_view fileName);
-
-// The two ways PutHtmlEscaped may work, both kept whole so both can be
-// tested: eight bytes at a time anywhere, and where the processor compares
-// sixteen at once and the compiler has 128-bit integers, sixteen.
-std::size_t PutHtmlEscapedInGroups(char* out, std::string_view text);
-#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
-#define FBPAGE_WIDE_ESCAPING 1
-std::size_t PutHtmlEscapedWide(char* out, std::string_view text);
-#endif
 
 }  // namespace fbpage

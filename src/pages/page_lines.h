@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "pages/html_escape.h"
 #include "text/short_text.h"
 
 namespace fbpage {
@@ -22,19 +23,18 @@ inline constexpr std::string_view kSeparatorLine = "<hr>";
 inline constexpr std::string_view kBodyEndLine = "</body>";
 inline constexpr std::string_view kAreaDoneText = " .. done!";
 
-// Append the forms of pages/html_escape.h, as far as the line has room.
-void AppendHtmlEscaped(ShortText& line, std::string_view text);
-void AppendHrefName(ShortText& line, std::string_view fileName);
+// A line composed in place takes whole parts until 255 bytes stand, so its
+// space needs room for 255 bytes, the longest form of a last part of 255
+// (six bytes for each), and the slack of a put that works in whole groups.
+inline constexpr std::size_t kLineSpace = ShortText::kCapacity * (1 + kLongestForm) + kPutSlack;
 
 ShortText AreaTitleLine(const ShortText& areaTitle);
 ShortText AreaHeadingLine(const ShortText& areaTitle);
-ShortText LinkLine(const ShortText& urlPrefix, const ShortText& fileName, const ShortText& sizeText);
-ShortText DescriptionLine(const ShortText& text);
-// The same two lines composed in place, at `space` with kLineSpace bytes
-// free (see text/text_file.h); each gives the count of its bytes kept.
+// The link and description lines of an entry, composed in place at `space`
+// with kLineSpace bytes free; each gives the count of its bytes kept.
 std::size_t ComposeLinkLine(char* space, const ShortText& urlPrefix, const ShortText& fileName,
                             const ShortText& sizeText);
-std::size_t ComposeDescriptionLine(char* space, const ShortText& text);
+std::size_t ComposeDescriptionLine(char* space, std::string_view text);
 ShortText TotalsLine(const AreaTotals& totals);
 // A CR first, so it overwrites the progress text of the console line.
 ShortText MissingAreaLine(const ShortText& basePath);

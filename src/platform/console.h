@@ -1,18 +1,15 @@
 // The console: the controlling terminal when there is one, so progress lines
-// are not redirected, else standard output. Also the interrupt signals.
+// are not redirected, else standard output.
 #pragma once
 
 #include <string_view>
 
 namespace fbpage::platform {
 
-// Chooses the console (/dev/tty if it opens for writing) and installs the
-// signal handlers: SIGINT is a break that takes effect at the next console
-// output; SIGTERM and SIGHUP end the run at once with status 255.
+// Chooses the console: /dev/tty if it opens for writing.
 void StartConsole();
 
-// Shows the bytes at once. After a break it also shows "^C", a line end, and
-// ends the run with status 255.
+// Shows the bytes at once.
 void WriteConsole(std::string_view bytes);
 
 }  // namespace fbpage::platform

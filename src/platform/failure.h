@@ -53,12 +53,24 @@ struct PlaceInfo {
 // The row of the table of places for `place`.
 const PlaceInfo& InfoFor(Place place);
 
+// How a run's step ended: no failure, a failed file operation at a place,
+// or a break from the keyboard (no place, status 255).
 struct Failure {
   Place place = Place::kNone;
   IoStatus status;
   std::string fileName;
-  bool failed() const { return place != Place::kNone; }
+  bool failed() const { return place != Place::kNone || !status.ok(); }
+  bool interrupted() const { return place == Place::kNone && !status.ok(); }
 };
+
+// The end of a run that a break asked for.
+inline Failure Interrupted() { return Failure{Place::kNone, IoStatus{kInterrupted, 0}, {}}; }
+
+// Ends the calling step with the failure of `step`, if it failed.
+#define FBPAGE_RETURN_IF_FAILED(step)                                              \
+  do {                                                                             \
+    if (::fbpage::platform::Failure failure_ = (step); failure_.failed()) return failure_; \
+  } while (false)
 
 // The failure at `place` for a `status` that is not ok.
 Failure FailureAt(Place place, IoStatus status, std::string_view fileName);

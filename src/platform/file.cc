@@ -60,18 +60,6 @@ std::string FindIgnoringCase(std::string_view name) {
   return std::string(name.substr(0, slash == std::string_view::npos ? 0 : slash + 1)) + best;
 }
 
-// An area's .exb is opened once per described file: remember the last name
-// the case-insensitive lookup resolved, so the directory is scanned once.
-struct ResolvedName {
-  std::string asked;
-  std::string found;
-};
-ResolvedName lastResolved;
-
-// The last name opened that was seen to be no directory: the .exb opened
-// for every described file is looked at once, not once per file.
-std::string lastNonDirectory;
-
 int OpenReadOnly(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC); }
 
 // True when the operation is to fail on purpose; errno then says how.
@@ -95,53 +83,38 @@ IoStatus StatusFromErrno(Operation operation, std::string_view name) {
   return IoStatus{ErrorNumberFor(osErrno, operation, directoryExists), osErrno};
 }
 
-IoStatus OpenForReading(std::string_view name, File& file) {
-  const std::string_view usable = UsableName(name);
-  // The names of a run fit a buffer on the stack, so an open allocates nothing.
-  char shortName[256];
-  std::string longName;
-  const char* path = shortName;
-  if (usable.size() < sizeof shortName) {
-    std::memcpy(shortName, usable.data(), usable.size());
-    shortName[usable.size()] = '\0';
-  } else {
-    longName = usable;
-    path = longName.c_str();
-  }
-  const std::string_view exact(path, usable.size());
+FileName ResolveName(std::string_view name) {
+  FileName resolved{std::string(UsableName(name)), {}, false};
+  struct stat info;
+  if (::stat(resolved.asked.c_str(), &info) != 0 && errno == ENOENT) resolved.path = FindIgnoringCase(resolved.asked);
+  if (resolved.path.empty()) resolved.path = resolved.asked;
+  return resolved;
+}
 
-  if (Injected(Operation::kOpen, -1, exact)) return StatusFromErrno(Operation::kOpen, exact);
-  int fd = OpenReadOnly(path);
-  if (fd < 0 && errno == ENOENT) {
-    if (lastResolved.asked == exact) {
-      fd = OpenReadOnly(lastResolved.found.c_str());
-    }
-    if (fd < 0) {
-      const std::string found = FindIgnoringCase(exact);
-      if (!found.empty()) {
-        fd = OpenReadOnly(found.c_str());
-        if (fd >= 0) lastResolved = {std::string(exact), found};
-      } else {
-        errno = ENOENT;
-      }
-    }
-  }
-  if (fd < 0) return StatusFromErrno(Operation::kOpen, exact);
+IoStatus OpenForReading(FileName& name, File& file) {
+  if (Injected(Operation::kOpen, -1, name.asked)) return StatusFromErrno(Operation::kOpen, name.asked);
+  const int fd = OpenReadOnly(name.path.c_str());
+  if (fd < 0) return StatusFromErrno(Operation::kOpen, name.asked);
   // Linux opens a directory for reading and fails only at the first read;
   // a directory is no file to read, so its open fails here.
-  if (exact != lastNonDirectory) {
+  if (!name.isFile) {
     struct stat info;
     const bool known = ::fstat(fd, &info) == 0;
     if (known && S_ISDIR(info.st_mode)) {
       ::close(fd);
       errno = EISDIR;
-      return StatusFromErrno(Operation::kOpen, exact);
+      return StatusFromErrno(Operation::kOpen, name.asked);
     }
-    if (known) lastNonDirectory = exact;
+    name.isFile = known;
   }
-  NoteOpened(fd, exact);
+  NoteOpened(fd, name.asked);
   file.fd = fd;
   return {};
+}
+
+IoStatus OpenForReading(std::string_view name, File& file) {
+  FileName resolved = ResolveName(name);
+  return OpenForReading(resolved, file);
 }
 
 IoStatus ReadSome(File file, char* buffer, std::size_t want, std::size_t& got) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/error_numbers.h"
@@ -23,10 +24,20 @@ struct File {
 // The status for the current errno after `operation` on `name` failed.
 IoStatus StatusFromErrno(Operation operation, std::string_view name);
 
-// Opens an existing file for reading only. When the exact name does not
-// exist, the first entry of its directory (in byte order) whose name matches
-// the last component without regard to ASCII case is opened instead.
-// A directory does not open (EISDIR). A name ends before its first NUL.
+// A name of a file to read, resolved once: the exact name when it exists,
+// else the first entry of its directory (in byte order) whose name matches
+// the last component without regard to ASCII case. A caller that opens one
+// file many times keeps it, so the directory is searched once.
+struct FileName {
+  std::string asked;    // the name as given, cut before its first NUL; reports and faults name it
+  std::string path;     // what is opened
+  bool isFile = false;  // an open has seen that it is no directory
+};
+FileName ResolveName(std::string_view name);
+
+// Opens an existing file for reading only. A directory does not open (EISDIR).
+IoStatus OpenForReading(FileName& name, File& file);
+// The same for a name resolved on the spot.
 IoStatus OpenForReading(std::string_view name, File& file);
 
 // Reads up to `want` bytes; `got` < `want` only at the end of the file.

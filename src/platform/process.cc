@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/publish.h"
 
 namespace fbpage::platform {
 void WriteDescriptor(int fd, std::string_view bytes) {
@@ -26,10 +25,5 @@ std::string ExecutablePath() {
 
 void WriteStandardOutput(std::string_view bytes) { WriteDescriptor(STDOUT_FILENO, bytes); }
 void WriteStandardError(std::string_view bytes) { WriteDescriptor(STDERR_FILENO, bytes); }
-
-void ExitProcess(int status) {
-  DiscardAllPending();
-  ::_exit(status & 0xFF);
-}
 
 }  // namespace fbpage::platform

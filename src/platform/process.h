@@ -1,4 +1,4 @@
-// The process itself: where its program file is, its standard streams, its end.
+// The process itself: where its program file is, its standard streams.
 #pragma once
 
 #include <string>
@@ -15,9 +15,5 @@ std::string ExecutablePath();
 void WriteDescriptor(int fd, std::string_view bytes);
 void WriteStandardOutput(std::string_view bytes);
 void WriteStandardError(std::string_view bytes);
-
-// Removes every unpublished temporary page and ends the process with the
-// low 8 bits of `status`.
-[[noreturn]] void ExitProcess(int status);
 
 }  // namespace fbpage::platform

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -32,6 +33,8 @@ int TakeSlot(const std::string& path) {
   for (int i = 0; i < kSlots; ++i) {
     if (!slots[i].used) {
       std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+      // A handler that sees the slot used must see its whole path.
+      std::atomic_signal_fence(std::memory_order_release);
       slots[i].used = 1;
       return i;
     }

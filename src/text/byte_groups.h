@@ -54,14 +54,6 @@ constexpr std::uint64_t GroupMarksEqual(std::uint64_t group, char value) {
   return GroupMarksBelow(group ^ (kEachByte * static_cast<unsigned char>(value)), 1);
 }
 
-// True when a byte of `group` is below `limit` (at most 128), read unsigned.
-constexpr bool GroupHasByteBelow(std::uint64_t group, unsigned char limit) {
-  return GroupMarksBelow(group, limit) != 0;
-}
-
-// True when a byte of `group` equals `value`.
-constexpr bool GroupHasByte(std::uint64_t group, char value) { return GroupMarksEqual(group, value) != 0; }
-
 // The position of the first byte marked in `marks` (not 0) among the eight
 // LoadGroup took: exact, as borrows only run towards later bytes.
 constexpr std::size_t FirstMarked(std::uint64_t marks) {

@@ -69,6 +69,11 @@ IoStatus WriteChunk(TextWriter& writer) {
 }  // namespace
 
 IoStatus OpenTextForReading(std::string_view name, TextReader& reader) {
+  platform::FileName resolved = platform::ResolveName(name);
+  return OpenTextForReading(resolved, reader);
+}
+
+IoStatus OpenTextForReading(platform::FileName& name, TextReader& reader) {
   reader.start = reader.end = 0;
   reader.physicalEnd = false;
   return platform::OpenForReading(name, reader.file);
@@ -163,9 +168,9 @@ IoStatus PublishText(TextWriter& writer, std::string_view finalName) {
 
 void DiscardText(TextWriter& writer) { platform::DiscardPending(writer.pending); }
 
-void WriteText(Console, const ShortText& text) { platform::WriteConsole(text.view()); }
+void WriteConsoleText(const ShortText& text) { platform::WriteConsole(text.view()); }
 
-void WriteTextLine(Console, const ShortText& text) {
+void WriteConsoleLine(const ShortText& text) {
   char bytes[ShortText::kCapacity + sizeof kLineEnd];
   std::memcpy(bytes, text.data(), text.size());
   std::memcpy(bytes + text.size(), kLineEnd, sizeof kLineEnd);

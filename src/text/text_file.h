@@ -34,6 +34,7 @@ struct TextReader {
 };
 
 IoStatus OpenTextForReading(std::string_view name, TextReader& reader);
+IoStatus OpenTextForReading(platform::FileName& name, TextReader& reader);
 
 // Reads one line. With `endAtNul`, a NUL among the bytes that are kept ends
 // the line there (the NUL kept as its last byte): what follows it is never
@@ -52,13 +53,14 @@ IoStatus CloseText(TextReader& reader);
 // A page goes out in whole chunks of this size, each at an offset that is a
 // multiple of it, so no write begins or ends inside a page of the file.
 inline constexpr std::size_t kWriteChunkSize = 32 * 1024;
-// A line composed in place is given this much room (see BeginLine).
-inline constexpr std::size_t kLineSpace = 2048;
+// A line composed in place is given this much room (see BeginLine); what
+// composes one says how much it needs.
+inline constexpr std::size_t kLineRoom = 2048;
 // A chunk, and room for a line begun just before the chunk is full.
-inline constexpr std::size_t kWriteBufferSize = kWriteChunkSize + kLineSpace + 2;
+inline constexpr std::size_t kWriteBufferSize = kWriteChunkSize + kLineRoom + 2;
 
-// A page being written: a temporary file that takes the final name only when
-// complete (see platform/publish.h).
+// A text file being written: a temporary file that takes the final name
+// only when complete (see platform/publish.h).
 struct TextWriter {
   platform::PendingFile pending;
   std::size_t used = 0;
@@ -70,13 +72,11 @@ IoStatus WriteTextLine(TextWriter& writer, const ShortText& line);
 
 // A line composed in place, straight into the buffer: BeginLine writes out
 // a whole chunk when one is buffered, keeping the bytes past it, and gives
-// where the line starts, with kLineSpace bytes and a line end free; the line
+// where the line starts, with kLineRoom bytes and a line end free; the line
 // is composed there, at most 255 bytes of it kept, and EndLine adds CR LF
 // after the `length` bytes kept. WriteTextLine begins its lines the same
 // way, so a chunk is written out at the first line begun with a chunk or
-// more buffered. The space is room for a line of 255 bytes with the longest
-// form a last part can take before the cut (six bytes for each of 255), and
-// for whole groups stored past it.
+// more buffered.
 IoStatus BeginLine(TextWriter& writer, char*& bytes);
 void EndLine(TextWriter& writer, std::size_t length);
 // Writes out what is buffered and closes the file.
@@ -86,10 +86,9 @@ IoStatus PublishText(TextWriter& writer, std::string_view finalName);
 // Removes the unfinished file.
 void DiscardText(TextWriter& writer);
 
-// The console: shown at once, never buffered.
-struct Console {};
-inline constexpr Console kConsole{};
-void WriteText(Console, const ShortText& text);
-void WriteTextLine(Console, const ShortText& text);
+// The console: shown at once, never buffered. A failure to show is not
+// reported: there is nowhere to report it.
+void WriteConsoleText(const ShortText& text);
+void WriteConsoleLine(const ShortText& text);  // the text and CR LF
 
 }  // namespace fbpage

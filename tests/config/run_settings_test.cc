@@ -9,6 +9,7 @@
 
 #include "filebase_writer.h"
 #include "temp_dir.h"
+#include "test_text.h"
 
 namespace fbpage {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using testing::TempDir;
 using testing::WriteWholeFile;
 
-std::string Text(const ShortText& text) { return std::string(text.view()); }
+using testing::Text;
 
 struct HeaderCase {
   const char* name;
@@ -52,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "/web/\t/", "files.htm\t"},
         HeaderCase{"inner_spaces_stay", "/my dirs", "/my web/", "my files.htm", "/my dirs/", "/my web/",
                    "my files.htm"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 TEST(SettingsFromHeaderTest, Full255ByteDirectoryGetsNoSlash) {
   // The slash no longer fits: the directory stays as it was cut.
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"tab_does_not_separate", "A a.htm\t/p T", Area{"A", "a.htm\t/p", "T/", ""}},
         AreaCase{"tab_only_names_an_area", "\t", Area{"\t", "", "/", ""}},
         AreaCase{"tab_before_a_semicolon_is_no_comment", "\t;x", Area{"\t;x", "", "/", ""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 // Reads a whole configuration the way a run does: the header, then every
 // line up to the end of the text.

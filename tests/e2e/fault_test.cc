@@ -19,6 +19,7 @@
 #include "faulty_program.h"
 #include "platform/failure.h"
 #include "text/text_file.h"
+#include "test_text.h"
 
 namespace fbpage::testing {
 namespace {
@@ -434,7 +435,7 @@ TEST_P(FaultSite, EndsTheRunAndLeavesUnfinishedPagesAsTheyWere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, FaultSite, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+                         testing::RowName());
 
 // A new checked place needs a fault case here. The two heading writes only
 // fill an empty buffer, so no fault can show there.

@@ -8,6 +8,7 @@
 
 #include "filebase_writer.h"
 #include "temp_dir.h"
+#include "test_text.h"
 
 namespace fbpage {
 namespace {
@@ -33,10 +34,13 @@ class ExbFile {
     WriteWholeFile(dir_ / fileName, exb);
   }
   std::vector<std::string> Read(std::uint32_t dataOffset) {
-    const Failure failure = ReadExtendedDescription(ShortText(dir_ / "AREA"), dataOffset, *description_);
+    platform::FileName name = platform::ResolveName(dir_ / "AREA.exb");
+    const Failure failure = ReadExtendedDescription(name, dataOffset, *description_);
     EXPECT_FALSE(failure.failed()) << failure.status.error;
     std::vector<std::string> lines;
-    for (std::size_t i = 0; i < description_->lineCount; ++i) lines.emplace_back(description_->lines[i].view());
+    ExtendedLines packed = LinesOf(*description_);
+    for (std::string_view line; TakeLine(packed, line);) lines.emplace_back(line);
+    EXPECT_EQ(lines.size(), description_->lineCount);
     return lines;
   }
 
@@ -113,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptionCase{"physical_end_after_a_line", "one\r\ntwo", Lines{"one", "two"}},
         DescriptionCase{"physical_end_after_cr_lf", "one\r\ntwo\r\n", Lines{"one", "two"}},
         DescriptionCase{"empty_file_gives_one_empty_line", "", Lines{""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 TEST(ReadExtendedDescriptionTest, BlockOfTheDataRecordNumber) {
   std::string exb;
@@ -146,11 +150,13 @@ TEST(ReadExtendedDescriptionTest, FoundWithoutRegardToCase) {
 TEST(ReadExtendedDescriptionTest, MissingFileGivesItsNumber) {
   TempDir dir;
   auto description = std::make_unique<ExtendedDescription>();
-  const Failure missing = ReadExtendedDescription(ShortText(dir / "AREA"), 0, *description);
+  platform::FileName name = platform::ResolveName(dir / "AREA.exb");
+  const Failure missing = ReadExtendedDescription(name, 0, *description);
   EXPECT_EQ(missing.place, Place::kOpenExtendedFile);
   EXPECT_EQ(missing.status.error, 2);
   EXPECT_EQ(missing.fileName, dir / "AREA.exb");
-  const Failure noDirectory = ReadExtendedDescription(ShortText(dir / "gone/AREA"), 0, *description);
+  platform::FileName gone = platform::ResolveName(dir / "gone/AREA.exb");
+  const Failure noDirectory = ReadExtendedDescription(gone, 0, *description);
   EXPECT_EQ(noDirectory.status.error, 3);
 }
 

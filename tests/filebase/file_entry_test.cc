@@ -9,6 +9,7 @@
 
 #include "filebase_writer.h"
 #include "temp_dir.h"
+#include "test_text.h"
 
 namespace fbpage {
 namespace {
@@ -21,7 +22,7 @@ using testing::TempDir;
 using testing::TestFile;
 using testing::WriteWholeFile;
 
-std::string Text(const ShortText& text) { return std::string(text.view()); }
+using testing::Text;
 
 TestFile File(std::string name, std::string size, std::string description, std::vector<std::string> extended = {}) {
   TestFile file;
@@ -87,18 +88,18 @@ TEST(ReadFileEntryTest, EntriesInIndexOrder) {
   ASSERT_TRUE(area.Open());
   const std::vector<FileEntry> entries = area.ReadAll();
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(Text(entries[0].fileName), "README.TXT");
-  EXPECT_EQ(Text(entries[0].sizeText), "1234");
-  EXPECT_EQ(Text(entries[0].description), "Read me first");
+  EXPECT_EQ(Text(entries[0].page.fileName), "README.TXT");
+  EXPECT_EQ(Text(entries[0].page.sizeText), "1234");
+  EXPECT_EQ(Text(entries[0].page.description), "Read me first");
   EXPECT_FALSE(entries[0].hasExtended);
   EXPECT_EQ(entries[0].dataOffset, 0u);
-  EXPECT_EQ(Text(entries[1].fileName), "GAME.ZIP");
-  EXPECT_EQ(Text(entries[1].sizeText), "123456789");
-  EXPECT_EQ(Text(entries[1].description), std::string(58, 'g'));
+  EXPECT_EQ(Text(entries[1].page.fileName), "GAME.ZIP");
+  EXPECT_EQ(Text(entries[1].page.sizeText), "123456789");
+  EXPECT_EQ(Text(entries[1].page.description), std::string(58, 'g'));
   EXPECT_TRUE(entries[1].hasExtended);
   EXPECT_EQ(entries[1].dataOffset, 118u);
-  EXPECT_EQ(Text(entries[2].fileName), "NOEXT.");
-  EXPECT_EQ(Text(entries[2].sizeText), "");
+  EXPECT_EQ(Text(entries[2].page.fileName), "NOEXT.");
+  EXPECT_EQ(Text(entries[2].page.sizeText), "");
   EXPECT_EQ(entries[2].dataOffset, 236u);
   area.Close();
 }
@@ -124,8 +125,8 @@ TEST_P(DataPositionTest, DataRecordIsReadAtTheOffset) {
   FileEntry entry;
   ASSERT_FALSE(area.Read(entry).failed());
   EXPECT_EQ(entry.dataOffset, c.position);
-  EXPECT_EQ(Text(entry.sizeText), std::to_string(c.position));
-  EXPECT_EQ(Text(entry.description), "right record");
+  EXPECT_EQ(Text(entry.page.sizeText), std::to_string(c.position));
+  EXPECT_EQ(Text(entry.page.description), "right record");
   EXPECT_TRUE(entry.hasExtended);
   EXPECT_TRUE(area.AtEnd());
 }
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DataPositionTest,
                          ::testing::Values(PositionCase{"forty_thousand", std::string("\x40\x9C\x00", 3), 40000},
                                            PositionCase{"seventy_five_thousand", std::string("\x10\x27\x01", 3), 75536},
                                            PositionCase{"not_a_multiple_of_118", std::string("\x2C\x01\x00", 3), 300}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::RowName());
 
 TEST(ReadFileEntryTest, ThousandsOfRecordsReadAcrossTheIndexBuffer) {
   // More records than the index buffer holds, each naming its own number.
@@ -153,8 +154,8 @@ TEST(ReadFileEntryTest, ThousandsOfRecordsReadAcrossTheIndexBuffer) {
   for (int i = 0; i < kRecords; ++i) {
     const std::string number = std::to_string(i);
     // Up to 8 digits are the name part; the dot follows them.
-    ASSERT_EQ(Text(entries[i].fileName), number + ".") << i;
-    ASSERT_EQ(Text(entries[i].sizeText), std::to_string(i % 3)) << i;
+    ASSERT_EQ(Text(entries[i].page.fileName), number + ".") << i;
+    ASSERT_EQ(Text(entries[i].page.sizeText), std::to_string(i % 3)) << i;
   }
   area.Close();
 }
@@ -207,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortCase{"offset_past_the_data_file", IndexRecordBytes("C       TXT", 40000), kTwoData, 0,
                                 Place::kReadDataRecord},
                       ShortCase{"empty_data_file", kRecord0, "", 0, Place::kReadDataRecord}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 TEST(OpenAreaFilesTest, FoundWithoutRegardToCase) {
   const auto bytes = BuildFileBase({File("A.TXT", "1", "a")});
@@ -221,7 +222,7 @@ TEST(OpenAreaFilesTest, FoundWithoutRegardToCase) {
   ASSERT_FALSE(MeasureIndexFile(*index).failed());
   FileEntry entry;
   ASSERT_FALSE(ReadFileEntry(*index, data, entry).failed());
-  EXPECT_EQ(Text(entry.fileName), "A.TXT");
+  EXPECT_EQ(Text(entry.page.fileName), "A.TXT");
   EXPECT_TRUE(AtEnd(*index));
   EXPECT_FALSE(CloseIndexFile(*index).failed());
   EXPECT_FALSE(CloseDataFile(data).failed());

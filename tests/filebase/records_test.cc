@@ -7,13 +7,14 @@
 #include "filebase/legacy/extended_description.h"
 #include "filebase/legacy/index_record.h"
 #include "filebase_writer.h"
+#include "test_text.h"
 
 namespace fbpage {
 namespace {
 
 using namespace std::string_literals;
 
-std::string Text(const ShortText& text) { return std::string(text.view()); }
+using testing::Text;
 
 struct NameCase {
   const char* name;
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, MakeFileNameTest,
                                            NameCase{"leading_space_cuts_before_the_name", " NAME   TXT", "NAME   .TXT"},
                                            NameCase{"high_and_control_bytes_kept", "\xe9t\x01     \xff  ",
                                                     "\xe9t\x01.\xff"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::RowName());
 
 struct OffsetCase {
   const char* name;
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DataOffsetTest,
                                            OffsetCase{"all_bits_set_is_not_negative", 0xFF, 0xFF, 0xFF, 16777215},
                                            OffsetCase{"top_bit_of_the_high_byte", 0x00, 0x00, 0x80, 8388608},
                                            OffsetCase{"top_bit_of_the_low_byte", 0x80, 0x00, 0x00, 128}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::RowName());
 
 // A 118-byte data record with the given size and description fields laid
 // down byte for byte (no ETX added) and `marker` at byte 113.
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"control_and_high_bytes_kept", "\x01\xff\x00\x1a\x03zzzz"s,
                   "\r\n\t\x1a\x00\xe9<b>&\x03"s + std::string(47, 'z'), "\x01\xff\x00\x1a"s,
                   "\r\n\t\x1a\x00\xe9<b>&"s}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 struct MarkerCase {
   const char* name;
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, MarkerTest,
                                            MarkerCase{"hash_sign", '#', false}, MarkerCase{"space", ' ', false},
                                            MarkerCase{"nul", '\0', false}, MarkerCase{"high_bit_set", '\xa1', false},
                                            MarkerCase{"letter", 'Y', false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::RowName());
 
 TEST(ExtendedBlockStartTest, RecordNumberTimes512) {
   EXPECT_EQ(ExtendedBlockStart(0), 0u);

@@ -13,20 +13,14 @@ namespace {
 using namespace std::string_literals;
 using testing::HtmlEscapedByteByByte;
 
-using Put = std::size_t (*)(char*, std::string_view);
-
-// Each way of escaping agrees with the rule byte by byte, for texts on both
-// sides of whole groups of eight and sixteen with the four at every position
+// Escaping agrees with the rule byte by byte, for texts on both sides of
+// whole groups of eight and sixteen with the four at every position
 // (and a second one further on), among near misses (one bit away, or with
 // the high bit set); it leaves the bytes past the count and the slack alone,
 // and reads nothing past the text (the bytes after it would be escaped).
-TEST(HtmlEscapeTest, EveryWayAgreesWithTheRuleAtEveryPositionAndLength) {
-  std::vector<std::pair<const char*, Put>> ways = {{"groups", PutHtmlEscapedInGroups}, {"chosen", PutHtmlEscaped}};
-#if defined(FBPAGE_WIDE_ESCAPING)
-  ways.emplace_back("wide", PutHtmlEscapedWide);
-#endif
+TEST(HtmlEscapeTest, AgreesWithTheRuleAtEveryPositionAndLength) {
   const std::string fillers = "ab'$=?.\xA6\xBC\xA2 ~\x7F%;:\x00"s;
-  for (const auto& [way, put] : ways) {
+  {
     for (std::size_t length = 0; length <= 40; ++length) {
       for (std::size_t at = 0; at <= length; ++at) {
         for (const char special : {'&', '<', '>', '"'}) {
@@ -37,11 +31,11 @@ TEST(HtmlEscapeTest, EveryWayAgreesWithTheRuleAtEveryPositionAndLength) {
           const std::string stored = text + std::string(16, '&');  // past the text: must not be seen
           const std::string_view view(stored.data(), length);
           std::string out(length * kLongestForm + 2 * kPutSlack, '#');
-          const std::size_t used = put(out.data(), view);
+          const std::size_t used = PutHtmlEscaped(out.data(), view);
           const std::string want = HtmlEscapedByteByByte(view);
-          ASSERT_EQ(out.substr(0, used), want) << way << " length " << length << " at " << at << " " << special;
+          ASSERT_EQ(out.substr(0, used), want) << "length " << length << " at " << at << " " << special;
           ASSERT_EQ(out.substr(used + kPutSlack), std::string(out.size() - used - kPutSlack, '#'))
-              << way << " wrote past its slack, length " << length;
+              << "wrote past its slack, length " << length;
         }
       }
     }

@@ -3,11 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "html_reference.h"
+#include "test_text.h"
+#include "text/numbers.h"
 
 namespace fbpage {
 namespace {
+
+using testing::Text;
+
+// The two lines an entry's page lines are composed as in a run: in place,
+// in a space of the size the page writer gives.
+std::string LinkLine(const std::string& prefix, const std::string& name, const std::string& size) {
+  char space[kLineSpace];
+  return std::string(space, ComposeLinkLine(space, ShortText(prefix), ShortText(name), ShortText(size)));
+}
+
+std::string DescriptionLine(std::string_view text) {
+  char space[kLineSpace];
+  return std::string(space, ComposeDescriptionLine(space, text));
+}
+
+// A link line with an empty size, around its href and shown name.
+std::string NameLink(const std::string& href, const std::string& shown) {
+  return "<pre><a href=\"" + href + "\">" + shown + "</a>     filesize: <b></b></pre>";
+}
 
 TEST(PageLines, HrefNamesArePercentEncodedThenEscaped) {
   const struct {
@@ -25,30 +47,24 @@ TEST(PageLines, HrefNamesArePercentEncodedThenEscaped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ShortText line;
-    AppendHrefName(line, c.fileName);
-    EXPECT_EQ(line.view(), c.href);
+    EXPECT_EQ(LinkLine("", c.fileName, ""), NameLink(c.href, testing::HtmlEscapedByteByByte(c.fileName)));
   }
 }
 
 TEST(PageLines, HtmlEscapingCoversTheFourSpecialCharacters) {
-  ShortText line;
-  AppendHtmlEscaped(line, "a&b<c>d\"e'f");
-  EXPECT_EQ(line.view(), "a&amp;b&lt;c&gt;d&quot;e'f");
-}
-
-// The rule byte by byte after what the line holds, and the line keeps the
-// first 255 bytes.
-std::string EscapedByteByByte(const std::string& line, std::string_view text) {
-  return (line + testing::HtmlEscapedByteByByte(text)).substr(0, 255);
+  EXPECT_EQ(DescriptionLine("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e'f<br>");
 }
 
 TEST(PageLines, EscapingAgreesWithTheRuleAtEveryPositionLengthAndRoom) {
   // Texts are passed many bytes at a time; the fillers are near misses of the
-  // four (one bit away, or with the high bit set), and the lines start out
-  // empty, part full and nearly full, so every cut is met.
+  // four (one bit away, or with the high bit set). The size text is escaped
+  // after a prefix of every length that leaves the line part full or nearly
+  // full, so every cut is met.
   const std::string fillers = "ab'$=?.\xA6\xBC\xA2 ~\x7F%;:";
-  for (const std::size_t held : {0u, 100u, 200u, 230u, 238u, 241u, 247u, 250u, 254u, 255u}) {
+  std::vector<std::size_t> prefixes = {0, 100, 150};
+  for (std::size_t held = 170; held <= 214; ++held) prefixes.push_back(held);
+  for (const std::size_t held : prefixes) {
+    const std::string prefix(held, 'h');
     for (std::size_t length = 0; length <= 40; ++length) {
       for (std::size_t at = 0; at <= length; ++at) {
         for (const char special : {'&', '<', '>', '"'}) {
@@ -56,10 +72,16 @@ TEST(PageLines, EscapingAgreesWithTheRuleAtEveryPositionLengthAndRoom) {
           for (std::size_t i = 0; i < length; ++i) text += fillers[(i + at) % fillers.size()];
           if (at < length) text[at] = special;
           if (length > 20) text[length - 3] = '<';  // a second one, further on
-          ShortText line(std::string(held, 'h'));
-          AppendHtmlEscaped(line, text);
-          ASSERT_EQ(line.view(), EscapedByteByByte(std::string(held, 'h'), text))
+          const std::string grouped = Text(GroupThousands(ShortText(text)));
+          const std::string want = ("<pre><a href=\"" + prefix + "\"></a>     filesize: <b>" +
+                                    testing::HtmlEscapedByteByByte(grouped) + "</b></pre>")
+                                       .substr(0, 255);
+          ASSERT_EQ(LinkLine(prefix, "", text), want)
               << "held " << held << " length " << length << " at " << at << " special " << special;
+        }
+        if (held == 0) {
+          ASSERT_EQ(DescriptionLine(std::string(length, '"')),
+                    (testing::HtmlEscapedByteByByte(std::string(length, '"')) + "<br>").substr(0, 255));
         }
       }
     }
@@ -67,22 +89,20 @@ TEST(PageLines, EscapingAgreesWithTheRuleAtEveryPositionLengthAndRoom) {
 }
 
 TEST(PageLines, EscapedTextsAreStillCutAfter255Characters) {
-  const ShortText description(std::string(100, '<'));  // 400 characters once escaped
-  const ShortText line = DescriptionLine(description);
+  const std::string line = DescriptionLine(std::string(100, '<'));  // 400 characters once escaped
   ASSERT_EQ(line.size(), 255u);
-  EXPECT_EQ(line.view().substr(0, 8), "&lt;&lt;");
-  EXPECT_EQ(line.view().substr(252), "&lt") << "the cut may fall inside an entity";
+  EXPECT_EQ(line.substr(0, 8), "&lt;&lt;");
+  EXPECT_EQ(line.substr(252), "&lt") << "the cut may fall inside an entity";
 
-  ShortText href;
-  AppendHrefName(href, std::string(200, ' '));
+  const std::string href = LinkLine("h", std::string(200, ' '), "");  // 15 bytes, then 80 of %20
   EXPECT_EQ(href.size(), 255u);
-  EXPECT_EQ(href.view().substr(252), "%20");
+  EXPECT_EQ(href.substr(252), "%20");
 }
 
 TEST(PageLines, LinkLineGroupsTheStoredSizeText) {
-  EXPECT_EQ(LinkLine(ShortText("/dl/"), ShortText("README.TXT"), ShortText("1234")).view(),
+  EXPECT_EQ(LinkLine("/dl/", "README.TXT", "1234"),
             "<pre><a href=\"/dl/README.TXT\">README.TXT</a>     filesize: <b>1,234</b></pre>");
-  EXPECT_EQ(LinkLine(ShortText("/a&b/"), ShortText("X.Z"), ShortText("-12<4")).view(),
+  EXPECT_EQ(LinkLine("/a&b/", "X.Z", "-12<4"),
             "<pre><a href=\"/a&b/X.Z\">X.Z</a>     filesize: <b>-1,2&lt;4</b></pre>")
       << "the prefix is the sysop's own; the size is grouped, then escaped";
 }

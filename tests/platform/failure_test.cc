@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include "test_text.h"
 
 namespace fbpage::platform {
 namespace {
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RuntimeErrorLineTest,
                                            LineCase{"access_denied", Place::kCreateIndexPage, 5, "005"},
                                            LineCase{"short_read", Place::kReadDataRecord, 100, "100"},
                                            LineCase{"short_write", Place::kWriteAreaEntry, 101, "101"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::RowName());
 
 TEST(CheckTest, NoFailureWhenTheOperationSucceeded) {
   EXPECT_FALSE(Check(Place::kReadConfigLine, IoStatus{}, "fbpage.cfg").failed());
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "fbpage: cannot create /www/up.htm: Is a directory\n"},
         ReasonCase{"close", Place::kCloseExtendedFile, IoStatus{100, EIO}, "/bbs/UP.exb",
                    "fbpage: cannot close /bbs/UP.exb: Input/output error\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 }  // namespace
 }  // namespace fbpage::platform

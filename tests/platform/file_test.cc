@@ -9,6 +9,7 @@
 #include "filebase_writer.h"
 #include "platform/error_numbers.h"
 #include "temp_dir.h"
+#include "test_text.h"
 
 namespace fbpage::platform {
 namespace {
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrnoCase{"eio_on_positioning", EIO, kPosition, true, 100},
                       ErrnoCase{"eio_on_write", EIO, kWrite, true, 101},
                       ErrnoCase{"eio_on_close", EIO, kClose, true, 101}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 // Reads the whole of an opened file and closes it.
 std::string Contents(File& file) {

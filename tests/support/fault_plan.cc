@@ -36,6 +36,23 @@ bool ParseNumber(std::string_view text, int& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
+int FaultFor(Operation operation, int fd, std::string_view name) {
+  std::string_view file = name;
+  if (fd >= 0) {
+    const auto found = openNames.find(fd);
+    file = found == openNames.end() ? std::string_view() : std::string_view(found->second);
+  }
+  for (Planned& planned : plan) {
+    if (planned.fault.operation == operation && EndsWith(file, planned.fault.nameSuffix) &&
+        ++planned.seen == planned.fault.occurrence) {
+      return planned.fault.osErrno;
+    }
+  }
+  return 0;
+}
+
+void NoteOpenedName(int fd, std::string_view name) { openNames[fd] = std::string(name); }
+
 }  // namespace
 
 bool ParseFault(std::string_view text, PlannedFault& fault) {
@@ -60,27 +77,7 @@ bool ParseFault(std::string_view text, PlannedFault& fault) {
 void SetFaultPlan(std::vector<PlannedFault> faults) {
   plan.clear();
   for (PlannedFault& fault : faults) plan.push_back({std::move(fault), 0});
+  platform::faultHooks = {FaultFor, NoteOpenedName};
 }
 
 }  // namespace fbpage::testing
-
-namespace fbpage::platform {
-
-int InjectedFault(Operation operation, int fd, std::string_view name) {
-  std::string_view file = name;
-  if (fd >= 0) {
-    const auto found = testing::openNames.find(fd);
-    file = found == testing::openNames.end() ? std::string_view() : std::string_view(found->second);
-  }
-  for (testing::Planned& planned : testing::plan) {
-    if (planned.fault.operation == operation && testing::EndsWith(file, planned.fault.nameSuffix) &&
-        ++planned.seen == planned.fault.occurrence) {
-      return planned.fault.osErrno;
-    }
-  }
-  return 0;
-}
-
-void NoteOpened(int fd, std::string_view name) { testing::openNames[fd] = std::string(name); }
-
-}  // namespace fbpage::platform

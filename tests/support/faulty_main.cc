@@ -8,7 +8,7 @@
 #include "app/run_main.h"
 #include "fault_plan.h"
 #include "platform/console.h"
-#include "platform/process.h"
+#include "platform/interrupts.h"
 #include "text/program_directory.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     faults.push_back(fault);
   }
   fbpage::testing::SetFaultPlan(std::move(faults));
+  fbpage::platform::StartInterrupts();
   fbpage::platform::StartConsole();
-  fbpage::platform::ExitProcess(fbpage::RunMain(fbpage::ProgramDirectory()));
+  return fbpage::RunMain(fbpage::ProgramDirectory());
 }

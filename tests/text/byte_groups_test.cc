@@ -24,11 +24,11 @@ TEST(ByteGroupsTest, ByteBelowAgreesWithEachByte) {
   for (const unsigned limit : {1u, 0x20u, 0x80u}) {
     for (const unsigned char filler : kFillers) {
       if (filler < limit) continue;
-      EXPECT_FALSE(GroupHasByteBelow(GroupOf(filler, 0, filler), static_cast<unsigned char>(limit)));
+      EXPECT_FALSE((GroupMarksBelow(GroupOf(filler, 0, filler), static_cast<unsigned char>(limit)) != 0));
       for (std::size_t position = 0; position < kGroupSize; ++position) {
         for (unsigned value = 0; value < 256; ++value) {
-          EXPECT_EQ(GroupHasByteBelow(GroupOf(filler, position, static_cast<unsigned char>(value)),
-                                      static_cast<unsigned char>(limit)),
+          EXPECT_EQ((GroupMarksBelow(GroupOf(filler, position, static_cast<unsigned char>(value)),
+                                      static_cast<unsigned char>(limit)) != 0),
                     value < limit)
               << "limit " << limit << " filler " << +filler << " position " << position << " value " << value;
         }
@@ -43,7 +43,7 @@ TEST(ByteGroupsTest, ByteEqualAgreesWithEachByte) {
       if (static_cast<char>(filler) == wanted) continue;
       for (std::size_t position = 0; position < kGroupSize; ++position) {
         for (unsigned value = 0; value < 256; ++value) {
-          EXPECT_EQ(GroupHasByte(GroupOf(filler, position, static_cast<unsigned char>(value)), wanted),
+          EXPECT_EQ((GroupMarksEqual(GroupOf(filler, position, static_cast<unsigned char>(value)), wanted) != 0),
                     static_cast<char>(value) == wanted)
               << "wanted " << +wanted << " filler " << +filler << " position " << position << " value " << value;
         }
@@ -55,10 +55,10 @@ TEST(ByteGroupsTest, ByteEqualAgreesWithEachByte) {
 TEST(ByteGroupsTest, SeveralMatchingBytesAreFound) {
   // Borrows between neighbouring bytes do not hide a match.
   const char bytes[kGroupSize] = {'\x00', '\x01', '\x1f', '\x20', '\x00', '\xff', '\x00', '\x80'};
-  EXPECT_TRUE(GroupHasByteBelow(LoadGroup(bytes), 0x20));
-  EXPECT_TRUE(GroupHasByte(LoadGroup(bytes), '\x01'));
-  EXPECT_TRUE(GroupHasByte(LoadGroup(bytes), '\x80'));
-  EXPECT_FALSE(GroupHasByte(LoadGroup(bytes), '\x02'));
+  EXPECT_TRUE((GroupMarksBelow(LoadGroup(bytes), 0x20) != 0));
+  EXPECT_TRUE((GroupMarksEqual(LoadGroup(bytes), '\x01') != 0));
+  EXPECT_TRUE((GroupMarksEqual(LoadGroup(bytes), '\x80') != 0));
+  EXPECT_FALSE((GroupMarksEqual(LoadGroup(bytes), '\x02') != 0));
 }
 
 TEST(ByteGroupsTest, FirstMarkIsTheFirstMatchingByteInMemoryOrder) {

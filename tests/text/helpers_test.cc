@@ -6,18 +6,14 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include "test_text.h"
 
 namespace fbpage {
 namespace {
 
 using namespace std::string_literals;
 
-std::string Text(const ShortText& text) { return std::string(text.view()); }
-
-template <typename Row>
-std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-  return std::string(info.param.name);
-}
+using testing::Text;
 
 struct TrimCase {
   const char* name;
@@ -50,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TrimCase{"space_behind_a_tab_goes", " \t ", "\t ", " \t", "\t"},
                       TrimCase{"other_control_bytes_stay", "\r\n\x1a\0 "s, "\r\n\x1a\0 "s, "\r\n\x1a\0"s,
                                "\r\n\x1a\0"s}),
-    RowName<TrimCase>);
+    testing::RowName());
 
 struct TokenCase {
   const char* name;
@@ -83,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TokenCase{"nul_first", '\0', "\0after"s, "", "after"},
                       TokenCase{"no_nul", '\0', "plain text", "plain text", ""},
                       TokenCase{"etx_ends_a_field", '\x03', "1234\x03xyzw", "1234", "xyzw"}),
-    RowName<TokenCase>);
+    testing::RowName());
 
 TEST(TakeTokenTest, DelimiterAfterThe255thByteOfTheSourceIsNotSeen) {
   ShortText source(std::string(255, 'a') + " b");
@@ -113,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, GroupThousandsTest,
                                            GroupCase{"ten", "1234567890", "1,234,567,890"},
                                            GroupCase{"sign_counts_like_a_digit", "-123456", "-,123,456"},
                                            GroupCase{"any_character_counts", "ab cdef", "a,b c,def"}),
-                         RowName<GroupCase>);
+                         testing::RowName());
 
 TEST(GroupThousandsTest, ResultIsCutAt255) {
   // 200 characters give 66 commas: 266 in all.
@@ -142,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LongCase{"largest_64_bit", std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
                       LongCase{"smallest_64_bit", std::numeric_limits<std::int64_t>::min(),
                                "-9223372036854775808"}),
-    RowName<LongCase>);
+    testing::RowName());
 
 struct NumberCase {
   const char* name;
@@ -182,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"dollar_alone", "$", 0}, NumberCase{"sign_and_dollar_alone", "-$", 0},
         NumberCase{"not_a_hex_digit", "$1G", 0}, NumberCase{"c_style_hex_is_invalid", "0x1F", 0},
         NumberCase{"space_after_dollar", "$ 1F", 0}, NumberCase{"hex_trailing_space", "$1F ", 0}),
-    RowName<NumberCase>);
+    testing::RowName());
 
 }  // namespace
 }  // namespace fbpage

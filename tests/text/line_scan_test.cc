@@ -31,12 +31,8 @@ TEST(LineScanTest, ScansAgreeWithASearchAtEveryPositionAndLength) {
           // length would stop after it.
           bytes += 'x' + std::string(kScanSlack - 1, kCr);
           const std::size_t want = RunByteByByte(bytes, size, endAtNul);
-          ASSERT_EQ(LineRunInGroups(bytes.data(), size, endAtNul), want)
+          ASSERT_EQ(LineRun(bytes.data(), size, endAtNul), want)
               << "size " << size << " at " << at << " end " << +end << " nul " << endAtNul;
-#if defined(__SSE2__)
-          ASSERT_EQ(LineRunWide(bytes.data(), size, endAtNul), want)
-              << "size " << size << " at " << at << " end " << +end << " nul " << endAtNul;
-#endif
         }
       }
     }

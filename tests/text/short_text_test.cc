@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "test_text.h"
 
 namespace fbpage {
 namespace {
 
 using namespace std::string_literals;
 
-std::string Text(const ShortText& text) { return std::string(text.view()); }
+using testing::Text;
 
 TEST(ShortTextTest, AssigningALongerTextKeepsItsFirst255Bytes) {
   std::string source(255, 'a');
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         AppendCase{"onto_a_full_text_changes_nothing", std::string(255, 'x'), "abc", std::string(255, 'x')},
         AppendCase{"a_long_second_text_onto_an_empty_one", "", std::string(300, 'q'), std::string(255, 'q')},
         AppendCase{"nothing_appended", "abc", "", "abc"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 TEST(ShortTextTest, AppendingOneByteStopsAt255) {
   ShortText text(std::string(254, 'x'));
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         InsertCase{"into_a_full_text_at_the_front", std::string(254, 'a') + "z", 0, "XY",
                    "XY" + std::string(253, 'a')},
         InsertCase{"dot_into_an_11_byte_name", "README  TXT", 8, ".", "README  .TXT"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 TEST(ShortTextTest, TruncateAndRemovePrefix) {
   ShortText text("abcdef");

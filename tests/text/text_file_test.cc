@@ -9,6 +9,7 @@
 
 #include "filebase_writer.h"
 #include "temp_dir.h"
+#include "test_text.h"
 
 namespace fbpage {
 namespace {
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Joined(FillerLines(5, 98), {std::string(12, 'S'), "", ""})},
         ReadCase{"file_of_exactly_one_buffer", Filler(4, 126), Joined(FillerLines(4, 126), {"", ""})},
         ReadCase{"several_buffers", Filler(12, 200), Joined(FillerLines(12, 200), {""})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 TEST(AtTextEndTest, TrueOnlyWhenNothingOrACtrlZIsNext) {
   {

@@ -21,10 +21,13 @@ struct DataLayout {
   static constexpr std::size_t kTailWidth = 4;
   static constexpr std::size_t kSize = 118;
 };
-static_assert(DataLayout::kSizeWidth + DataLayout::kDescriptionWidth + DataLayout::kUnreadWidth +
-                  DataLayout::kMarkerWidth + DataLayout::kTailWidth ==
-              DataLayout::kSize);
+// Each field starts where the one before it ends, and the last ends the record.
+static_assert(DataLayout::kSizeOffset == 0);
+static_assert(DataLayout::kDescriptionOffset == DataLayout::kSizeOffset + DataLayout::kSizeWidth);
+static_assert(DataLayout::kUnreadOffset == DataLayout::kDescriptionOffset + DataLayout::kDescriptionWidth);
 static_assert(DataLayout::kMarkerOffset == DataLayout::kUnreadOffset + DataLayout::kUnreadWidth);
+static_assert(DataLayout::kTailOffset == DataLayout::kMarkerOffset + DataLayout::kMarkerWidth);
+static_assert(DataLayout::kSize == DataLayout::kTailOffset + DataLayout::kTailWidth);
 
 inline constexpr char kExtendedMarker = '!';
 

@@ -12,22 +12,23 @@ using platform::Place;
 
 // The lines of one block. A status becomes a failure only when it is not
 // ok: the success of every line costs no more than a test.
-Failure ReadLines(TextReader& reader, const ShortText& name, ExtendedDescription& description) {
+Failure ReadLines(TextReader& reader, std::string_view name, ExtendedDescription& description) {
   description.lineCount = 0;
+  description.used = 0;
+  ShortText line;
   for (;;) {
-    ShortText& line = description.lines[description.lineCount++];
     if (const IoStatus status = ReadTextLine(reader, line, true); !status.ok()) {
-      return FailureAt(Place::kReadExtendedLine, status, name.view());
+      return FailureAt(Place::kReadExtendedLine, status, name);
     }
+    ++description.lineCount;
     // A NUL ends the line it stands in, as its last byte.
-    if (!line.empty() && line.back() == kNul) {
-      line.Truncate(line.size() - 1);
-      return {};
-    }
-    if (description.lineCount == kExtendedMaxLines) return {};
+    const bool ended = !line.empty() && line.back() == kNul;
+    if (ended) line.Truncate(line.size() - 1);
+    description.used += PackLine(description.packed + description.used, line.view());
+    if (ended || description.lineCount == kExtendedMaxLines) return {};
     bool atEnd = false;
     if (const IoStatus status = AtTextEnd(reader, atEnd); !status.ok()) {
-      return FailureAt(Place::kPeekExtendedEnd, status, name.view());
+      return FailureAt(Place::kPeekExtendedEnd, status, name);
     }
     if (atEnd) return {};
   }
@@ -35,20 +36,16 @@ Failure ReadLines(TextReader& reader, const ShortText& name, ExtendedDescription
 
 }  // namespace
 
-Failure ReadExtendedDescription(const ShortText& basePath, std::uint32_t dataOffset,
+Failure ReadExtendedDescription(platform::FileName& exbName, std::uint32_t dataOffset,
                                 ExtendedDescription& description) {
-  const ShortText name = Compose(basePath.view(), ".exb");
   TextReader reader;
-  if (Failure failure = Check(Place::kOpenExtendedFile, OpenTextForReading(name.view(), reader), name.view());
-      failure.failed()) {
-    return failure;
-  }
+  FBPAGE_RETURN_IF_FAILED(Check(Place::kOpenExtendedFile, OpenTextForReading(exbName, reader), exbName.asked));
   SetHandlePosition(reader, ExtendedBlockStart(dataOffset));
-  if (Failure failure = ReadLines(reader, name, description); failure.failed()) {
+  if (Failure failure = ReadLines(reader, exbName.asked, description); failure.failed()) {
     platform::CloseQuietly(reader.file);
     return failure;
   }
-  return Check(Place::kCloseExtendedFile, CloseText(reader), name.view());
+  return Check(Place::kCloseExtendedFile, CloseText(reader), exbName.asked);
 }
 
 }  // namespace fbpage

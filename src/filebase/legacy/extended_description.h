@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "filebase/legacy/data_record.h"
+#include "filebase/page_entry.h"
 #include "platform/failure.h"
+#include "platform/file.h"
 #include "text/short_text.h"
 
 namespace fbpage {
@@ -17,10 +19,16 @@ using platform::Failure;
 inline constexpr std::size_t kExtendedBlockSize = 512;
 inline constexpr std::size_t kExtendedMaxLines = 50;
 
+// The lines of the last description read, packed as ExtendedLines holds them.
 struct ExtendedDescription {
-  std::uint8_t lineCount = 0;  // at least 1 after a successful read
-  ShortText lines[kExtendedMaxLines];
+  std::size_t lineCount = 0;  // at least 1 after a successful read
+  std::size_t used = 0;
+  char packed[kExtendedMaxLines * (1 + ShortText::kCapacity)];
 };
+
+inline ExtendedLines LinesOf(const ExtendedDescription& description) {
+  return ExtendedLines{std::string_view(description.packed, description.used)};
+}
 
 // Byte offset of the block for the data record at `dataOffset`.
 constexpr std::uint64_t ExtendedBlockStart(std::uint32_t dataOffset) {
@@ -28,11 +36,11 @@ constexpr std::uint64_t ExtendedBlockStart(std::uint32_t dataOffset) {
 }
 
 // Reads the description of the file whose data record is at `dataOffset`
-// from `basePath` + ".exb". Lines are read from the block's start until one
-// holds a NUL (it is cut before the NUL), the 50th has been read, or the
-// text ends after a line; a block past the end gives one empty line. The
-// slots of `description` are reused from call to call.
-Failure ReadExtendedDescription(const ShortText& basePath, std::uint32_t dataOffset,
+// from the .exb file `exbName`. Lines are read from the block's start until
+// one holds a NUL (it is cut before the NUL), the 50th has been read, or the
+// text ends after a line; a block past the end gives one empty line.
+// `description` is reused from call to call.
+Failure ReadExtendedDescription(platform::FileName& exbName, std::uint32_t dataOffset,
                                 ExtendedDescription& description);
 
 }  // namespace fbpage

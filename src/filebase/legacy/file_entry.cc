@@ -68,10 +68,11 @@ Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry) {
     return FailureAt(Place::kReadDataRecord, status, data.name.view());
   }
   const DataRecord fields = DecodeDataRecord(bytes);
-  entry.fileName = MakeFileName(std::string_view(record.fileName11.data(), record.fileName11.size()));
+  entry.page.fileName = MakeFileName(std::string_view(record.fileName11.data(), record.fileName11.size()));
+  entry.page.sizeText = fields.sizeText;
+  entry.page.description = fields.description;
+  entry.page.extended = {};
   entry.dataOffset = record.dataOffset;
-  entry.sizeText = fields.sizeText;
-  entry.description = fields.description;
   entry.hasExtended = fields.extMarker == kExtendedMarker;
   return {};
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "filebase/legacy/index_record.h"
+#include "filebase/page_entry.h"
 #include "platform/failure.h"
 #include "platform/file.h"
 #include "text/short_text.h"
@@ -16,10 +17,8 @@ using platform::Failure;
 using platform::IoStatus;
 
 struct FileEntry {
-  ShortText fileName;
+  PageEntry page;  // the extended lines are not read here
   std::uint32_t dataOffset = 0;
-  ShortText sizeText;
-  ShortText description;
   bool hasExtended = false;
 };
 

@@ -20,8 +20,11 @@ struct IndexLayout {
   static constexpr std::size_t kUnreadWidth = 8;
   static constexpr std::size_t kSize = 22;
 };
-static_assert(IndexLayout::kNameWidth + IndexLayout::kDataOffsetWidth + IndexLayout::kUnreadWidth ==
-              IndexLayout::kSize);
+// Each field starts where the one before it ends, and the last ends the record.
+static_assert(IndexLayout::kNameOffset == 0);
+static_assert(IndexLayout::kDataOffsetOffset == IndexLayout::kNameOffset + IndexLayout::kNameWidth);
+static_assert(IndexLayout::kUnreadOffset == IndexLayout::kDataOffsetOffset + IndexLayout::kDataOffsetWidth);
+static_assert(IndexLayout::kSize == IndexLayout::kUnreadOffset + IndexLayout::kUnreadWidth);
 
 struct IndexRecord {
   std::array<char, IndexLayout::kNameWidth> fileName11;

@@ -1,0 +1,21 @@
+// Every exit status a run can end with. The numbers of failed file
+// operations are the old DOS error codes the run-time error line has always
+// shown; platform/error_numbers.h says which errno gives which.
+#pragma once
+
+namespace fbpage::platform {
+
+enum ExitStatus : int {
+  kCompleteRun = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kShortRead = 100,   // also any other read or positioning fault
+  kShortWrite = 101,  // also a full disk and any other write fault
+  kConfigMissing = 255,
+  kInterrupted = 255,  // a break from the keyboard, or SIGTERM / SIGHUP
+};
+
+}  // namespace fbpage::platform

@@ -1,0 +1,7 @@
+#include "platform/fault_seam.h"
+
+namespace fbpage::platform {
+
+FaultHooks faultHooks;
+
+}  // namespace fbpage::platform

@@ -15,9 +15,8 @@ namespace fbpage {
 namespace {
 
 using testing::TempDir;
-using testing::WriteWholeFile;
-
 using testing::Text;
+using testing::WriteWholeFile;
 
 struct HeaderCase {
   const char* name;
@@ -138,69 +137,56 @@ std::string ExampleWithLineEnd(const std::string& end) {
          "UPLOADS uploads.htm /dl/uploads Uploads from callers" + end + "GAMES   games.htm   /dl/games/" + end;
 }
 
-class ExampleConfigurationTest : public ::testing::TestWithParam<const char*> {};
+struct ConfigurationCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> settings;  // file base directory, output directory, index page name
+  std::vector<Area> areas;            // code, page, prefix, title of each area line
+};
 
-TEST_P(ExampleConfigurationTest, ReadsAsTheExampleSays) {
-  const Configuration configuration = ReadConfiguration(ExampleWithLineEnd(GetParam()));
-  EXPECT_EQ(Text(configuration.settings.fileBaseDir), "/bbs/data/dirs/");
-  EXPECT_EQ(Text(configuration.settings.outputDir), "/web/files/");
-  EXPECT_EQ(Text(configuration.settings.indexPageName), "files.htm");
-  ASSERT_EQ(configuration.areas.size(), 2u);
-  EXPECT_EQ(Text(configuration.areas[0].areaCode), "UPLOADS");
-  EXPECT_EQ(Text(configuration.areas[0].pageName), "uploads.htm");
-  EXPECT_EQ(Text(configuration.areas[0].urlPrefix), "/dl/uploads/");
-  EXPECT_EQ(Text(configuration.areas[0].areaTitle), "Uploads from callers");
-  EXPECT_EQ(Text(configuration.areas[1].areaCode), "GAMES");
-  EXPECT_EQ(Text(configuration.areas[1].pageName), "games.htm");
-  EXPECT_EQ(Text(configuration.areas[1].urlPrefix), "/dl/games/");
-  EXPECT_EQ(Text(configuration.areas[1].areaTitle), "");
+class ReadRunSettingsTest : public ::testing::TestWithParam<ConfigurationCase> {};
+
+TEST_P(ReadRunSettingsTest, ReadsTheHeaderThenEveryAreaLine) {
+  const ConfigurationCase& c = GetParam();
+  const Configuration configuration = ReadConfiguration(c.bytes);
+  EXPECT_EQ((std::vector<std::string>{Text(configuration.settings.fileBaseDir), Text(configuration.settings.outputDir),
+                                      Text(configuration.settings.indexPageName)}),
+            c.settings);
+  std::vector<Area> areas;
+  for (const AreaEntry& area : configuration.areas) {
+    areas.push_back({Text(area.areaCode), Text(area.pageName), Text(area.urlPrefix), Text(area.areaTitle)});
+  }
+  EXPECT_EQ(areas, c.areas);
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEnds, ExampleConfigurationTest, ::testing::Values("\r\n", "\n", "\r"),
-                         [](const auto& info) {
-                           const std::string end = info.param;
-                           return end == "\r\n" ? std::string("cr_lf") : end == "\n" ? "lf" : "cr";
-                         });
+const std::vector<std::string> kExampleSettings = {"/bbs/data/dirs/", "/web/files/", "files.htm"};
+const std::vector<Area> kExampleAreas = {{"UPLOADS", "uploads.htm", "/dl/uploads/", "Uploads from callers"},
+                                         {"GAMES", "games.htm", "/dl/games/", ""}};
+const std::string kLongHead = "AREA area.htm /dl ";
 
-TEST(ReadRunSettingsTest, ThreeLinesGiveSettingsAndNoArea) {
-  const Configuration configuration = ReadConfiguration("/dirs\r\n/out\r\nindex.htm\r\n");
-  EXPECT_EQ(Text(configuration.settings.outputDir), "/out/");
-  EXPECT_EQ(Text(configuration.settings.indexPageName), "index.htm");
-  EXPECT_TRUE(configuration.areas.empty());
-}
-
-TEST(ReadRunSettingsTest, MissingHeaderLinesReadAsEmpty) {
-  const Configuration configuration = ReadConfiguration("/dirs\r\n");
-  EXPECT_EQ(Text(configuration.settings.fileBaseDir), "/dirs/");
-  EXPECT_EQ(Text(configuration.settings.outputDir), "/");
-  EXPECT_EQ(Text(configuration.settings.indexPageName), "");
-  EXPECT_TRUE(configuration.areas.empty());
-}
-
-TEST(ReadRunSettingsTest, HeaderLinesAreTakenWhateverTheyHold) {
-  // Comments and empty lines count as header lines; the area comes after them.
-  const Configuration configuration = ReadConfiguration(";dirs\r\n\r\n; name\r\nA a.htm /p T\r\n");
-  EXPECT_EQ(Text(configuration.settings.fileBaseDir), ";dirs/");
-  EXPECT_EQ(Text(configuration.settings.outputDir), "/");
-  EXPECT_EQ(Text(configuration.settings.indexPageName), "; name");
-  ASSERT_EQ(configuration.areas.size(), 1u);
-  EXPECT_EQ(Text(configuration.areas[0].areaCode), "A");
-}
-
-TEST(ReadRunSettingsTest, ACtrlZEndsTheConfiguration) {
-  const Configuration configuration = ReadConfiguration("/d\r\n/o\r\ni.htm\r\nA a.htm /p T\r\n\x1a" "B b.htm /q U\r\n");
-  ASSERT_EQ(configuration.areas.size(), 1u);
-  EXPECT_EQ(Text(configuration.areas[0].areaCode), "A");
-}
-
-TEST(ReadRunSettingsTest, AreaLineIsCutAt255BeforeParsing) {
-  const std::string head = "AREA area.htm /dl ";
-  const std::string title(300 - head.size(), 't');
-  const Configuration configuration = ReadConfiguration("/d\r\n/o\r\ni.htm\r\n" + head + title + "\r\nB b.htm /q U\r\n");
-  ASSERT_EQ(configuration.areas.size(), 2u);
-  EXPECT_EQ(Text(configuration.areas[0].areaTitle), std::string(255 - head.size(), 't'));
-  EXPECT_EQ(Text(configuration.areas[1].areaCode), "B");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReadRunSettingsTest,
+    ::testing::Values(
+        ConfigurationCase{"example_cr_lf", ExampleWithLineEnd("\r\n"), kExampleSettings, kExampleAreas},
+        ConfigurationCase{"example_lf", ExampleWithLineEnd("\n"), kExampleSettings, kExampleAreas},
+        ConfigurationCase{"example_cr", ExampleWithLineEnd("\r"), kExampleSettings, kExampleAreas},
+        ConfigurationCase{"three_lines_give_settings_and_no_area", "/dirs\r\n/out\r\nindex.htm\r\n",
+                          {"/dirs/", "/out/", "index.htm"}, {}},
+        ConfigurationCase{"missing_header_lines_read_as_empty", "/dirs\r\n", {"/dirs/", "/", ""}, {}},
+        // Comments and empty lines count as header lines; the area comes after them.
+        ConfigurationCase{"header_lines_are_taken_whatever_they_hold", ";dirs\r\n\r\n; name\r\nA a.htm /p T\r\n",
+                          {";dirs/", "/", "; name"}, {{"A", "a.htm", "/p/", "T"}}},
+        ConfigurationCase{"a_ctrl_z_ends_the_configuration",
+                          "/d\r\n/o\r\ni.htm\r\nA a.htm /p T\r\n\x1a"
+                          "B b.htm /q U\r\n",
+                          {"/d/", "/o/", "i.htm"}, {{"A", "a.htm", "/p/", "T"}}},
+        ConfigurationCase{"area_line_is_cut_at_255_before_parsing",
+                          "/d\r\n/o\r\ni.htm\r\n" + kLongHead + std::string(300 - kLongHead.size(), 't') +
+                              "\r\nB b.htm /q U\r\n",
+                          {"/d/", "/o/", "i.htm"},
+                          {{"AREA", "area.htm", "/dl/", std::string(255 - kLongHead.size(), 't')},
+                           {"B", "b.htm", "/q/", "U"}}}),
+    testing::RowName());
 
 }  // namespace
 }  // namespace fbpage

@@ -156,13 +156,27 @@ std::string FillIndexTo(FaultSite& site, std::size_t used) {
   return console;
 }
 
+// The setups many cases share: the standard site, failing in its area or
+// before any area; and a configuration with no area line.
+std::string StandardArea(FaultSite& site) {
+  site.Standard();
+  return kAreaConsole;
+}
+
+std::string StandardBeforeAreas(FaultSite& site) {
+  site.Standard();
+  return std::string(kTitleLine);
+}
+
+std::string NoAreas(FaultSite& site) {
+  site.Configure({});
+  site.WriteOldPages();
+  return std::string(kTitleLine);
+}
+
 const FaultCase kCases[] = {
     {"ConfigurationHeaderReadFails",
-     [](FaultSite& site) {
-       site.Configure({});
-       site.WriteOldPages();
-       return std::string(kTitleLine);
-     },
+     NoAreas,
      {FaultArgument("read", "fbpage.cfg", 1, EIO)}, 100, "0A12:0041", "/fbpage.cfg: Input/output error\n"},
     {"ConfigurationLineReadFails",
      [](FaultSite& site) {
@@ -201,10 +215,7 @@ const FaultCase kCases[] = {
      },
      {}, 5, "0A12:0112", "/www/index.htm: Read-only file system\n"},
     {"IndexPageCreateDenied",
-     [](FaultSite& site) {
-       site.Standard();
-       return std::string(kTitleLine);
-     },
+     StandardBeforeAreas,
      {FaultArgument("create", "/index.htm", 1, EACCES)}, 5, "0A12:0112", "/www/index.htm: Permission denied\n"},
     {"IndexLinkWriteFails",
      [](FaultSite& site) {
@@ -229,18 +240,10 @@ const FaultCase kCases[] = {
      [](FaultSite& site) { return FillIndexTo(site, kLastLineStart + 1); },
      {FaultArgument("write", "/index.htm", 1, ENOSPC)}, 101, "0A12:0215", "/www/index.htm: No space left on device\n"},
     {"IndexPageCloseFails",
-     [](FaultSite& site) {
-       site.Configure({});
-       site.WriteOldPages();
-       return std::string(kTitleLine);
-     },
+     NoAreas,
      {FaultArgument("close", "/index.htm", 1, EIO)}, 101, "0A12:0233", "/www/index.htm: Input/output error\n"},
     {"IndexPageRenameFails",
-     [](FaultSite& site) {
-       site.Configure({});
-       site.WriteOldPages();
-       return std::string(kTitleLine);
-     },
+     NoAreas,
      {FaultArgument("publish", "/index.htm", 1, EACCES)}, 5, "0A12:0248", "/www/index.htm: Permission denied\n"},
     {"DataFileMissing",
      [](FaultSite& site) {
@@ -250,10 +253,7 @@ const FaultCase kCases[] = {
      },
      {}, 2, "0B3E:0027", "/base/AREA.dat: No such file or directory\n"},
     {"IndexFileSizeUnknown",
-     [](FaultSite& site) {
-       site.Standard();
-       return kAreaConsole;
-     },
+     StandardArea,
      {FaultArgument("position", "AREA.ixb", 1, EIO)}, 100, "0B3E:0052", "/base/AREA.ixb: Input/output error\n"},
     {"AreaPageDirectoryThroughAFile",
      [](FaultSite& site) {
@@ -264,10 +264,7 @@ const FaultCase kCases[] = {
      },
      {}, 3, "0B3E:0090", "/www/plain/area.htm: Not a directory\n"},
     {"AreaPageCreateDenied",
-     [](FaultSite& site) {
-       site.Standard();
-       return kAreaConsole;
-     },
+     StandardArea,
      {FaultArgument("create", "/area.htm", 1, EACCES)}, 5, "0B3E:0090", "/www/area.htm: Permission denied\n"},
     {"IndexRecordCut",
      [](FaultSite& site) {
@@ -277,10 +274,7 @@ const FaultCase kCases[] = {
      },
      {}, 100, "0C07:0034", "/base/AREA.ixb: the file ends inside a record\n"},
     {"IndexRecordReadFails",
-     [](FaultSite& site) {
-       site.Standard();
-       return kAreaConsole;
-     },
+     StandardArea,
      {FaultArgument("read", "AREA.ixb", 1, EIO)}, 100, "0C07:0034", "/base/AREA.ixb: Input/output error\n"},
     {"DataRecordCut",
      [](FaultSite& site) {
@@ -290,10 +284,7 @@ const FaultCase kCases[] = {
      },
      {}, 100, "0C07:0081", "/base/AREA.dat: the file ends inside a record\n"},
     {"DataRecordReadFails",
-     [](FaultSite& site) {
-       site.Standard();
-       return kAreaConsole;
-     },
+     StandardArea,
      {FaultArgument("read", "AREA.dat", 2, EBADF)}, 6, "0C07:0081", "/base/AREA.dat: Bad file descriptor\n"},
     {"ExtendedFileMissing",
      [](FaultSite& site) {
@@ -311,10 +302,7 @@ const FaultCase kCases[] = {
      },
      {}, 5, "0C4A:0019", "/base/AREA.exb: Is a directory\n"},
     {"ExtendedLineReadFails",
-     [](FaultSite& site) {
-       site.Standard();
-       return kAreaConsole;
-     },
+     StandardArea,
      {FaultArgument("read", "AREA.exb", 1, EIO)}, 100, "0C4A:0066", "/base/AREA.exb: Input/output error\n"},
     {"ExtendedEndTestFails",
      [](FaultSite& site) {
@@ -326,10 +314,7 @@ const FaultCase kCases[] = {
      },
      {FaultArgument("read", "AREA.exb", 2, EIO)}, 100, "0C4A:009B", "/base/AREA.exb: Input/output error\n"},
     {"ExtendedFileCloseFails",
-     [](FaultSite& site) {
-       site.Standard();
-       return kAreaConsole;
-     },
+     StandardArea,
      {FaultArgument("close", "AREA.exb", 1, EIO)}, 101, "0C4A:00D2", "/base/AREA.exb: Input/output error\n"},
     {"AreaEntryWriteFails",
      [](FaultSite& site) {
@@ -372,22 +357,13 @@ const FaultCase kCases[] = {
      },
      {FaultArgument("write", "/area.htm", 1, ENOSPC)}, 101, "0B3E:01F3", "/www/area.htm: No space left on device\n"},
     {"DataFileCloseFails",
-     [](FaultSite& site) {
-       site.Standard();
-       return kAreaConsole;
-     },
+     StandardArea,
      {FaultArgument("close", "AREA.dat", 1, EIO)}, 101, "0B3E:0238", "/base/AREA.dat: Input/output error\n"},
     {"IndexFileCloseFails",
-     [](FaultSite& site) {
-       site.Standard();
-       return kAreaConsole;
-     },
+     StandardArea,
      {FaultArgument("close", "AREA.ixb", 1, EIO)}, 101, "0B3E:024B", "/base/AREA.ixb: Input/output error\n"},
     {"AreaPageCloseFails",
-     [](FaultSite& site) {
-       site.Standard();
-       return kAreaConsole;
-     },
+     StandardArea,
      {FaultArgument("close", "/area.htm", 1, EIO)}, 101, "0B3E:025E", "/www/area.htm: Input/output error\n"},
     {"AreaPageOnFullFileSystem",
      [](FaultSite& site) {
@@ -401,10 +377,7 @@ const FaultCase kCases[] = {
      },
      {}, 101, "0B3E:025E", "/www/area.htm: No space left on device\n"},
     {"AreaPageRenameFails",
-     [](FaultSite& site) {
-       site.Standard();
-       return kAreaConsole;
-     },
+     StandardArea,
      {FaultArgument("publish", "/area.htm", 1, EACCES)}, 5, "0B3E:0277", "/www/area.htm: Permission denied\n"},
 };
 
@@ -434,8 +407,7 @@ TEST_P(FaultSite, EndsTheRunAndLeavesUnfinishedPagesAsTheyWere) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, FaultSite, ::testing::ValuesIn(kCases),
-                         testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Places, FaultSite, ::testing::ValuesIn(kCases), testing::RowName());
 
 // A new checked place needs a fault case here. The two heading writes only
 // fill an empty buffer, so no fault can show there.

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "filebase_writer.h"
 #include "platform/error_numbers.h"
@@ -71,81 +73,79 @@ std::string Contents(File& file) {
   return bytes;
 }
 
+struct OpenCase {
+  const char* name;
+  std::vector<std::string> directories;                      // made first
+  std::vector<std::pair<std::string, std::string>> files;    // name, contents
+  std::string open;                                          // the name opened
+  std::string contents;                                      // what it reads, when it opens
+  int error = 0;                                             // else the number it fails with
+  int osErrno = 0;                                           // and the errno, when it matters
+};
+
+class OpenForReadingCaseTest : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(OpenForReadingCaseTest, OpensTheNameItResolvesTo) {
+  const OpenCase& c = GetParam();
+  TempDir dir;
+  for (const std::string& directory : c.directories) dir.MakeDir(directory);
+  for (const auto& [name, contents] : c.files) WriteWholeFile(dir / name, contents);
+  File file;
+  const IoStatus status = OpenForReading(dir / c.open, file);
+  ASSERT_EQ(status.error, c.error);
+  if (c.error != 0) {
+    if (c.osErrno != 0) {
+      EXPECT_EQ(status.osErrno, c.osErrno);
+    }
+    EXPECT_EQ(file.fd, -1);
+    return;
+  }
+  EXPECT_EQ(Contents(file), c.contents);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OpenForReadingCaseTest,
+    ::testing::Values(
+        OpenCase{"exact_name_comes_first", {}, {{"AREA.IXB", "upper"}, {"area.ixb", "lower"}}, "area.ixb", "lower"},
+        OpenCase{"last_component_matches_without_regard_to_case", {}, {{"uploads.ixb", "index"}}, "UPLOADS.ixb",
+                 "index"},
+        OpenCase{"first_in_byte_order_when_several_match",
+                 {},
+                 {{"uploads.dat", "lower"}, {"Uploads.dat", "mixed"}, {"UPLOADS.dat", "upper"}},
+                 "UpLoads.DAT",
+                 "upper"},
+        OpenCase{"directories_on_the_way_must_match_exactly", {"Files"}, {{"Files/a.txt", "a"}}, "files/a.txt", "", 3},
+        OpenCase{"a_high_byte_does_not_fold", {}, {{"\xc4rger.txt", "high byte"}}, "\xe4rger.txt", "", 2},
+        // '_' (0x5F) and DEL (0x7F) differ only in the case bit but are no letters.
+        OpenCase{"only_ascii_letters_fold", {}, {{"a_b.txt", "underscore"}}, "a\x7f" "b.txt", "", 2},
+        OpenCase{"file_not_found", {}, {}, "absent.ixb", "", 2, ENOENT},
+        OpenCase{"path_not_found", {}, {}, "absent/absent.ixb", "", 3},
+        OpenCase{"a_path_through_a_regular_file_gives_3", {}, {{"plain", "x"}}, "plain/a.ixb", "", 3},
+        OpenCase{"a_directory_does_not_open", {"AREA.exb"}, {}, "AREA.exb", "", 5, EISDIR},
+        OpenCase{"a_directory_found_without_regard_to_case_does_not_open", {"AREA.exb"}, {}, "area.exb", "", 5,
+                 EISDIR},
+        OpenCase{"name_ends_before_its_first_nul", {}, {{"a.txt", "before the nul"}}, "a.txt\0.junk"s,
+                 "before the nul"}),
+    testing::RowName());
+
 class OpenForReadingTest : public ::testing::Test {
  protected:
   TempDir dir;
 };
 
-TEST_F(OpenForReadingTest, ExactNameComesFirst) {
-  WriteWholeFile(dir / "AREA.IXB", "upper");
-  WriteWholeFile(dir / "area.ixb", "lower");
+TEST_F(OpenForReadingTest, AResolvedNameIsSearchedForOnce) {
+  WriteWholeFile(dir / "AREA.exb", "first");
+  FileName name = ResolveName(dir / "area.exb");
+  EXPECT_EQ(name.asked, dir / "area.exb");
+  EXPECT_EQ(name.path, dir / "AREA.exb");
   File file;
-  ASSERT_TRUE(OpenForReading(dir / "area.ixb", file).ok());
-  EXPECT_EQ(Contents(file), "lower");
-}
-
-TEST_F(OpenForReadingTest, LastComponentMatchesWithoutRegardToCase) {
-  WriteWholeFile(dir / "uploads.ixb", "index");
-  File file;
-  ASSERT_TRUE(OpenForReading(dir / "UPLOADS.ixb", file).ok());
-  EXPECT_EQ(Contents(file), "index");
-}
-
-TEST_F(OpenForReadingTest, FirstInByteOrderWhenSeveralMatch) {
-  WriteWholeFile(dir / "uploads.dat", "lower");
-  WriteWholeFile(dir / "Uploads.dat", "mixed");
-  WriteWholeFile(dir / "UPLOADS.dat", "upper");
-  File file;
-  ASSERT_TRUE(OpenForReading(dir / "UpLoads.DAT", file).ok());
-  EXPECT_EQ(Contents(file), "upper");
-}
-
-TEST_F(OpenForReadingTest, DirectoriesOnTheWayMustMatchExactly) {
-  dir.MakeDir("Files");
-  WriteWholeFile(dir / "Files/a.txt", "a");
-  File file;
-  EXPECT_EQ(OpenForReading(dir / "files/a.txt", file).error, 3);
-}
-
-TEST_F(OpenForReadingTest, OnlyAsciiLettersFoldTogether) {
-  WriteWholeFile(dir / "\xc4rger.txt", "high byte");
-  File file;
-  EXPECT_EQ(OpenForReading(dir / "\xe4rger.txt", file).error, 2);
-  WriteWholeFile(dir / "a_b.txt", "underscore");
-  // '_' (0x5F) and DEL (0x7F) differ only in the case bit but are no letters.
-  EXPECT_EQ(OpenForReading(dir / "a\x7f" "b.txt", file).error, 2);
-}
-
-TEST_F(OpenForReadingTest, FileNotFoundAndPathNotFound) {
-  File file;
-  const IoStatus missingFile = OpenForReading(dir / "absent.ixb", file);
-  EXPECT_EQ(missingFile.error, 2);
-  EXPECT_EQ(missingFile.osErrno, ENOENT);
-  EXPECT_EQ(OpenForReading(dir / "absent/absent.ixb", file).error, 3);
-}
-
-TEST_F(OpenForReadingTest, APathThroughARegularFileGives3) {
-  WriteWholeFile(dir / "plain", "x");
-  File file;
-  EXPECT_EQ(OpenForReading(dir / "plain/a.ixb", file).error, 3);
-}
-
-TEST_F(OpenForReadingTest, ADirectoryDoesNotOpen) {
-  dir.MakeDir("AREA.exb");
-  File file;
-  for (const char* name : {"AREA.exb", "area.exb"}) {
-    const IoStatus status = OpenForReading(dir / name, file);
-    EXPECT_EQ(status.error, 5) << name;
-    EXPECT_EQ(status.osErrno, EISDIR) << name;
-    EXPECT_EQ(file.fd, -1) << name;
-  }
-}
-
-TEST_F(OpenForReadingTest, NameEndsBeforeItsFirstNul) {
-  WriteWholeFile(dir / "a.txt", "before the nul");
-  File file;
-  ASSERT_TRUE(OpenForReading(dir / "a.txt\0.junk"s, file).ok());
-  EXPECT_EQ(Contents(file), "before the nul");
+  ASSERT_TRUE(OpenForReading(name, file).ok());
+  EXPECT_EQ(Contents(file), "first");
+  EXPECT_TRUE(name.isFile);
+  // A second file matching the name does not change what it opens.
+  WriteWholeFile(dir / "Area.exb", "second");
+  ASSERT_TRUE(OpenForReading(name, file).ok());
+  EXPECT_EQ(Contents(file), "first");
 }
 
 TEST_F(OpenForReadingTest, OpensForReadingOnly) {

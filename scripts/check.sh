@@ -38,29 +38,15 @@ for target in config text_reader file_entry extended run; do
 done
 
 # The manual page, configured with the version of project(), renders without
-# a single warning and explains every location pair; the README shows the
-# same version; an install puts the program, its example configuration and
-# the manual page in their places.
+# a single warning (a test checks that it explains every location pair); the
+# README shows the same version; an install puts the program, its example
+# configuration and the manual page in their places.
 man_page=build/check/man/fbpage.1
 if ! man_warnings=$(groff -man -ww -z "$man_page" 2>&1) || [ -n "$man_warnings" ]; then
   printf '%s\n' "$man_warnings" >&2
   echo "check: $man_page does not render cleanly" >&2
   exit 1
 fi
-# Every location pair of the table in src/platform/failure.cc is explained
-# in the manual page.
-pairs=$(sed -n 's/^ *{k[A-Za-z]*, 0x\([0-9A-F]\{4\}\), 0x\([0-9A-F]\{4\}\),.*/\1:\2/p' src/platform/failure.cc |
-  grep -v '^0000:0000$')
-if [ -z "$pairs" ]; then
-  echo "check: no location pairs found in src/platform/failure.cc" >&2
-  exit 1
-fi
-for pair in $pairs; do
-  if ! grep -q "^\.B $pair\$" "$man_page"; then
-    echo "check: $man_page does not explain the location $pair" >&2
-    exit 1
-  fi
-done
 version=$(sed -n 's/^\.TH [^"]* "[^"]*" "fbpage \([^"]*\)".*/\1/p' "$man_page")
 if [ -z "$version" ] || ! grep -q "^Version $version\.\$" README.md; then
   echo "check: README.md does not show the version of $man_page (${version:-none})" >&2

@@ -37,6 +37,19 @@ TEST_F(Site, ConfigurationIsFoundBesideTheProgramNotInTheCurrentDirectory) {
   EXPECT_EQ(Page("index.htm"), kEmptyIndex);
 }
 
+TEST_F(Site, ARunStartedThroughASymbolicLinkReadsTheConfigurationBesideItsTarget) {
+  Configure({});
+  // Beside the link stands another configuration, whose pages would go elsewhere.
+  const std::string links = dir_.MakeDir("links");
+  const std::string decoy = dir_.MakeDir("decoy");
+  WriteWholeFile(links + "/fbpage.cfg", CrLfLines({dir_ / "base", decoy, "index.htm"}));
+  std::filesystem::create_symlink(program_, links + "/fbpage");
+  const RunResult run = RunProgram(links + "/fbpage", links);
+  EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+  EXPECT_EQ(Page("index.htm"), kEmptyIndex);
+  EXPECT_TRUE(dir_.List("decoy").empty());
+}
+
 TEST_F(Site, UpperCaseConfigurationNameIsFoundIgnoringCase) {
   Configure({});
   std::filesystem::rename(dir_ / "fbpage.cfg", dir_ / "FBPAGE.CFG");
@@ -114,9 +127,11 @@ TEST_F(Site, IndexPageThatCannotBeCreatedEndsTheRun) {
 
 TEST_F(Site, EmptyConfigurationNamesTheRootAndFails) {
   WriteWholeFile(dir_ / "fbpage.cfg", "");
+  // The header reads as "/", "/" and no name: the index page would be "/".
   const RunResult run = Run();
-  EXPECT_NE(run.exitStatus, 0);
-  EXPECT_TRUE(run.out.starts_with(std::string(kTitleLine) + "Runtime error ")) << run.out;
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_EQ(run.out, std::string(kTitleLine) + "Runtime error 005 at 0A12:0112.\r\n");
+  EXPECT_EQ(run.err, "fbpage: cannot create /: Is a directory\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "filebase/legacy/data_record.h"
 #include "filebase_writer.h"
 #include "temp_dir.h"
 #include "test_text.h"
@@ -209,6 +210,47 @@ INSTANTIATE_TEST_SUITE_P(
                                 Place::kReadDataRecord},
                       ShortCase{"empty_data_file", kRecord0, "", 0, Place::kReadDataRecord}),
     testing::RowName());
+
+// A good area of three files, its index or its data file cut at every byte
+// length: the entries before the cut read as they were written, then the
+// index ends cleanly at a record boundary or the next read is a short read
+// of the file that was cut.
+TEST(ReadFileEntryTest, EveryCutOfAGoodAreaEndsCleanlyOrAtTheRightPlace) {
+  const auto bytes = BuildFileBase({File("ONE.TXT", "1", "first"), File("TWO.ZIP", "22", "second"),
+                                    File("THREE", "333", "third")});
+  ASSERT_EQ(bytes.ixb.size(), 3 * IndexLayout::kSize);
+  ASSERT_EQ(bytes.dat.size(), 3 * DataLayout::kSize);
+  const std::vector<std::string> names = {"ONE.TXT", "TWO.ZIP", "THREE."};
+  for (const bool cutIndex : {true, false}) {
+    const std::string& whole = cutIndex ? bytes.ixb : bytes.dat;
+    const std::size_t recordSize = cutIndex ? IndexLayout::kSize : DataLayout::kSize;
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+      SCOPED_TRACE((cutIndex ? "index cut at " : "data cut at ") + std::to_string(length));
+      AreaFiles area(cutIndex ? whole.substr(0, length) : bytes.ixb, cutIndex ? bytes.dat : whole.substr(0, length));
+      ASSERT_TRUE(area.Open());
+      const std::size_t wholeRecords = length / recordSize;
+      FileEntry entry;
+      std::size_t read = 0;
+      Failure failure;
+      while (!area.AtEnd()) {
+        failure = area.Read(entry);
+        if (failure.failed()) break;
+        ASSERT_LT(read, names.size());
+        EXPECT_EQ(Text(entry.page.fileName), names[read]);
+        ++read;
+      }
+      const bool clean = cutIndex ? length % recordSize == 0 : length == whole.size();
+      EXPECT_EQ(read, cutIndex || !clean ? wholeRecords : names.size());
+      if (clean) {
+        EXPECT_FALSE(failure.failed());
+      } else {
+        EXPECT_EQ(failure.status.error, 100);
+        EXPECT_EQ(failure.place, cutIndex ? Place::kReadIndexRecord : Place::kReadDataRecord);
+        EXPECT_EQ(failure.fileName, area.dir() / (cutIndex ? "AREA.ixb" : "AREA.dat"));
+      }
+    }
+  }
+}
 
 TEST(OpenAreaFilesTest, FoundWithoutRegardToCase) {
   const auto bytes = BuildFileBase({File("A.TXT", "1", "a")});

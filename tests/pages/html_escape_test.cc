@@ -42,6 +42,21 @@ TEST(HtmlEscapeTest, AgreesWithTheRuleAtEveryPositionAndLength) {
   }
 }
 
+// Every text of up to nine bytes over a plain letter and three of the four:
+// entities next to each other, at both ends and across a group's end.
+TEST(HtmlEscapeTest, EveryShortTextOverFourBytesAgreesWithTheRule) {
+  constexpr char kBytes[] = {'a', '&', '<', '"'};
+  std::string out(9 * kLongestForm + kPutSlack, '#');
+  for (std::size_t length = 0; length <= 9; ++length) {
+    std::string text(length, 'a');
+    for (std::size_t n = 0; n < (std::size_t{1} << (2 * length)); ++n) {
+      for (std::size_t i = 0; i < length; ++i) text[i] = kBytes[(n >> (2 * i)) & 3];
+      const std::size_t used = PutHtmlEscaped(out.data(), text);
+      ASSERT_EQ(out.substr(0, used), HtmlEscapedByteByByte(text)) << text;
+    }
+  }
+}
+
 TEST(HtmlEscapeTest, HrefNamesKeepOnlyTheSafeBytes) {
   std::string out(64, '#');
   const std::size_t used = PutHrefName(out.data(), "a b&c%~\xff");

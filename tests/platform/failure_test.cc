@@ -2,66 +2,73 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <set>
 #include <string>
+
 #include "test_text.h"
+
+#ifndef FBPAGE_MANUAL_PAGE
+#error "FBPAGE_MANUAL_PAGE must name the configured manual page"
+#endif
 
 namespace fbpage::platform {
 namespace {
 
 using namespace std::string_literals;
 
-bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-
-// "Runtime error NNN at XXXX:XXXX." CR LF, split into its number and pair.
-struct ParsedLine {
-  bool wellFormed = false;
-  std::string number;
-  std::string pair;
-};
-
-ParsedLine Parse(const std::string& line) {
-  const std::string head = "Runtime error ";
-  ParsedLine parsed;
-  if (line.size() != head.size() + 3 + 4 + 9 + 3 || line.compare(0, head.size(), head) != 0) return parsed;
-  parsed.number = line.substr(head.size(), 3);
-  parsed.pair = line.substr(head.size() + 7, 9);
-  const bool digits = std::all_of(parsed.number.begin(), parsed.number.end(), [](char c) { return c >= '0' && c <= '9'; });
-  const bool hex = parsed.pair[4] == ':' && std::all_of(parsed.pair.begin(), parsed.pair.begin() + 4, IsUpperHex) &&
-                   std::all_of(parsed.pair.begin() + 5, parsed.pair.end(), IsUpperHex);
-  parsed.wellFormed = digits && hex && line.substr(head.size() + 3, 4) == " at " &&
-                      line.substr(line.size() - 3) == ".\r\n";
-  return parsed;
-}
-
 struct LineCase {
   const char* name;
   Place place;
   int error;
-  std::string number;
+  std::string line;
 };
 
 class RuntimeErrorLineTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(RuntimeErrorLineTest, ThreeDigitsAndThePlacesPair) {
   const LineCase& c = GetParam();
-  const Failure failure = Check(c.place, IoStatus{c.error, 0}, "x");
-  const std::string line = RuntimeErrorLine(failure);
-  const ParsedLine parsed = Parse(line);
-  ASSERT_TRUE(parsed.wellFormed) << line;
-  EXPECT_EQ(parsed.number, c.number);
-  const PlaceInfo& info = InfoFor(c.place);
-  EXPECT_EQ(std::stoul(parsed.pair.substr(0, 4), nullptr, 16), info.segment);
-  EXPECT_EQ(std::stoul(parsed.pair.substr(5), nullptr, 16), info.offset);
+  EXPECT_EQ(RuntimeErrorLine(Check(c.place, IoStatus{c.error, 0}, "x")), c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RuntimeErrorLineTest,
-                         ::testing::Values(LineCase{"file_not_found", Place::kOpenExtendedFile, 2, "002"},
-                                           LineCase{"access_denied", Place::kCreateIndexPage, 5, "005"},
-                                           LineCase{"short_read", Place::kReadDataRecord, 100, "100"},
-                                           LineCase{"short_write", Place::kWriteAreaEntry, 101, "101"}),
+                         ::testing::Values(LineCase{"file_not_found", Place::kOpenExtendedFile, 2,
+                                                    "Runtime error 002 at 0C4A:0019.\r\n"},
+                                           LineCase{"access_denied", Place::kCreateIndexPage, 5,
+                                                    "Runtime error 005 at 0A12:0112.\r\n"},
+                                           LineCase{"short_read", Place::kReadDataRecord, 100,
+                                                    "Runtime error 100 at 0C07:0081.\r\n"},
+                                           LineCase{"short_write", Place::kWriteAreaEntry, 101,
+                                                    "Runtime error 101 at 0B3E:0141.\r\n"}),
                          testing::RowName());
+
+TEST(CheckTest, ABreakIsAFailureWithoutAPlace) {
+  const Failure failure = Interrupted();
+  EXPECT_TRUE(failure.failed());
+  EXPECT_TRUE(failure.interrupted());
+  EXPECT_EQ(failure.status.error, 255);
+  EXPECT_FALSE(Check(Place::kReadConfigLine, IoStatus{100, 0}, "f").interrupted());
+}
+
+// Two steps in a row: the first that fails ends the caller, the second never runs.
+Failure TwoSteps(IoStatus first, IoStatus second, int& stepsRun) {
+  FBPAGE_RETURN_IF_FAILED((++stepsRun, Check(Place::kReadConfigHeader, first, "first")));
+  FBPAGE_RETURN_IF_FAILED((++stepsRun, Check(Place::kReadConfigLine, second, "second")));
+  return {};
+}
+
+TEST(CheckTest, TheFirstFailedStepEndsTheCaller) {
+  int stepsRun = 0;
+  EXPECT_FALSE(TwoSteps({}, {}, stepsRun).failed());
+  EXPECT_EQ(stepsRun, 2);
+  stepsRun = 0;
+  const Failure failure = TwoSteps(IoStatus{5, EACCES}, IoStatus{100, 0}, stepsRun);
+  EXPECT_EQ(failure.place, Place::kReadConfigHeader);
+  EXPECT_EQ(failure.fileName, "first");
+  EXPECT_EQ(stepsRun, 1);
+}
 
 TEST(CheckTest, NoFailureWhenTheOperationSucceeded) {
   EXPECT_FALSE(Check(Place::kReadConfigLine, IoStatus{}, "fbpage.cfg").failed());
@@ -107,6 +114,24 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"close", Place::kCloseExtendedFile, IoStatus{100, EIO}, "/bbs/UP.exb",
                    "fbpage: cannot close /bbs/UP.exb: Input/output error\n"}),
     testing::RowName());
+
+// Every place of the table, read in code, has its pair explained in the
+// manual page: a line ".B XXXX:XXXX" of its own.
+TEST(PlaceTableTest, TheManualPageExplainsEveryLocationPair) {
+  std::ifstream manual(FBPAGE_MANUAL_PAGE);
+  ASSERT_TRUE(manual.is_open()) << FBPAGE_MANUAL_PAGE;
+  std::set<std::string> explained;
+  for (std::string line; std::getline(manual, line);) {
+    if (line.starts_with(".B ")) explained.insert(line.substr(3));
+  }
+  for (int i = 1; i < static_cast<int>(Place::kCount); ++i) {
+    const PlaceInfo& info = InfoFor(static_cast<Place>(i));
+    EXPECT_EQ(static_cast<int>(info.place), i);
+    char pair[16];
+    std::snprintf(pair, sizeof pair, "%04X:%04X", info.segment, info.offset);
+    EXPECT_TRUE(explained.count(pair)) << "place " << i << ": the manual page does not explain " << pair;
+  }
+}
 
 }  // namespace
 }  // namespace fbpage::platform

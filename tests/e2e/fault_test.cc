@@ -18,8 +18,8 @@
 #include "e2e_fixture.h"
 #include "faulty_program.h"
 #include "platform/failure.h"
-#include "text/text_file.h"
 #include "test_text.h"
+#include "text/text_file.h"
 
 namespace fbpage::testing {
 namespace {

@@ -31,7 +31,9 @@ struct AreaFiles {
 Failure ReadEntry(AreaFiles& files, FileEntry& entry) {
   FBPAGE_RETURN_IF_FAILED(ReadFileEntry(files.index, files.data, entry));
   if (!entry.hasExtended) return {};
-  if (files.exbName.asked.empty()) files.exbName = platform::ResolveName(Compose(files.basePath.view(), ".exb").view());
+  if (files.exbName.asked.empty()) {
+    files.exbName = platform::ResolveName(Compose(files.basePath.view(), ".exb").view());
+  }
   FBPAGE_RETURN_IF_FAILED(ReadExtendedDescription(files.exbName, entry.dataOffset, files.extended));
   entry.page.extended = LinesOf(files.extended);
   return {};
@@ -49,7 +51,8 @@ Failure WriteEntry(PageFile& page, const ShortText& urlPrefix, const PageEntry& 
   }
   if (entry.extended.empty()) {
     if (status.ok()) {
-      status = PutComposedLine(page, [&](char* space) { return ComposeDescriptionLine(space, entry.description.view()); });
+      status = PutComposedLine(
+          page, [&](char* space) { return ComposeDescriptionLine(space, entry.description.view()); });
     }
   } else {
     ExtendedLines lines = entry.extended;

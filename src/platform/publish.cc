@@ -66,20 +66,21 @@ IoStatus CreatePending(std::string_view finalName, PendingFile& pending) {
     errno = fault;
     return StatusFromErrno(Operation::kCreate, target);
   }
-  std::string path;
+  // The slot is taken before the file is made, so that a signal ending the
+  // run between the two still finds the file to remove.
   int fd = -1;
+  int slot = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    path = TemporaryName(target);
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+    slot = TakeSlot(TemporaryName(target));
+    if (slot < 0) return IoStatus{ErrorNumberFor(ENAMETOOLONG, Operation::kCreate, true), ENAMETOOLONG};
+    fd = ::open(slots[slot].path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) break;
+    const int openErrno = errno;
+    slots[slot].used = 0;
+    errno = openErrno;
+    if (errno != EEXIST) break;
   }
   if (fd < 0) return StatusFromErrno(Operation::kCreate, target);
-  const int slot = TakeSlot(path);
-  if (slot < 0) {
-    ::close(fd);
-    ::unlink(path.c_str());
-    return IoStatus{ErrorNumberFor(ENAMETOOLONG, Operation::kCreate, true), ENAMETOOLONG};
-  }
   // A page rewritten in place would keep its mode and owner; keep them here too
   // so a page the web server could read stays readable.
   if (exists && S_ISREG(existing.st_mode)) {

@@ -11,7 +11,7 @@
 namespace fbpage {
 
 inline constexpr std::size_t kLongestForm = 6;
-inline constexpr std::size_t kPutSlack = 16;
+inline constexpr std::size_t kPutSlack = 8;  // one group, or one stored form
 
 // Eight bytes at a time where none needs an entity.
 std::size_t PutHtmlEscaped(char* out, std::string_view text);

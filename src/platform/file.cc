@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "platform/fault_seam.h"
@@ -86,7 +85,9 @@ IoStatus StatusFromErrno(Operation operation, std::string_view name) {
 FileName ResolveName(std::string_view name) {
   FileName resolved{std::string(UsableName(name)), {}, false};
   struct stat info;
-  if (::stat(resolved.asked.c_str(), &info) != 0 && errno == ENOENT) resolved.path = FindIgnoringCase(resolved.asked);
+  if (::stat(resolved.asked.c_str(), &info) != 0 && errno == ENOENT) {
+    resolved.path = FindIgnoringCase(resolved.asked);
+  }
   if (resolved.path.empty()) resolved.path = resolved.asked;
   return resolved;
 }

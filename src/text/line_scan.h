@@ -14,7 +14,7 @@
 
 namespace fbpage {
 
-inline constexpr std::size_t kScanSlack = 16;
+inline constexpr std::size_t kScanSlack = kGroupSize;
 
 inline bool EndsLine(char c, bool endAtNul) {
   return c == kCr || c == kLf || c == kCtrlZ || (endAtNul && c == kNul);

@@ -10,22 +10,29 @@ using platform::Check;
 using platform::FailureAt;
 using platform::Place;
 
+// Appends a line to the packed lines of `description`.
+void Pack(ExtendedDescription& description, const ShortText& line) {
+  description.used += PackLine(description.packed + description.used, line.view());
+}
+
 // The lines of one block. A status becomes a failure only when it is not
 // ok: the success of every line costs no more than a test.
 Failure ReadLines(TextReader& reader, std::string_view name, ExtendedDescription& description) {
   description.lineCount = 0;
   description.used = 0;
-  ShortText line;
-  for (;;) {
+  for (ShortText line;;) {
+    ++description.lineCount;
     if (const IoStatus status = ReadTextLine(reader, line, true); !status.ok()) {
       return FailureAt(Place::kReadExtendedLine, status, name);
     }
-    ++description.lineCount;
     // A NUL ends the line it stands in, as its last byte.
-    const bool ended = !line.empty() && line.back() == kNul;
-    if (ended) line.Truncate(line.size() - 1);
-    description.used += PackLine(description.packed + description.used, line.view());
-    if (ended || description.lineCount == kExtendedMaxLines) return {};
+    if (!line.empty() && line.back() == kNul) {
+      line.Truncate(line.size() - 1);
+      Pack(description, line);
+      return {};
+    }
+    Pack(description, line);
+    if (description.lineCount == kExtendedMaxLines) return {};
     bool atEnd = false;
     if (const IoStatus status = AtTextEnd(reader, atEnd); !status.ok()) {
       return FailureAt(Place::kPeekExtendedEnd, status, name);

@@ -94,7 +94,7 @@ Failure Run(RunFiles& files) {
 int RunMain(const ShortText& programDirectory) {
   WriteTextLine(kConsole, ShortText(kTitleText));
   RunFiles files;
-  files.configPath = Compose(programDirectory.view(), kConfigFileName);
+  files.configPath = ConfigFilePath(programDirectory);
   // Without a known program directory the configuration beside the program
   // cannot be found; the current directory is never searched instead.
   if (programDirectory.empty() || !OpenTextForReading(files.configPath.view(), files.config).ok()) {

@@ -13,8 +13,8 @@
 #include "temp_dir.h"
 
 #if !defined(FBPAGE_VERSION) || !defined(FBPAGE_CPACK) || !defined(FBPAGE_CPACK_CONFIG) || \
-    !defined(FBPAGE_DPKG_DEB) || !defined(FBPAGE_DPKG_SHLIBDEPS)
-#error "the build must name the version, cpack, its configuration, dpkg-deb and dpkg-shlibdeps"
+    !defined(FBPAGE_DPKG_DEB) || !defined(FBPAGE_PACKAGE_TOOLS)
+#error "the build must name the version, cpack, its configuration and dpkg-deb, and say whether all are there"
 #endif
 
 namespace fbpage::testing {
@@ -40,9 +40,7 @@ std::string MakePackage(const TempDir& dir) {
 }
 
 TEST(Package, UnpackedUnderAScratchRootRunsAndReadsTheConfigurationBesideTheProgram) {
-  if (std::string(FBPAGE_DPKG_DEB).empty() || std::string(FBPAGE_DPKG_SHLIBDEPS).empty()) {
-    GTEST_SKIP() << "dpkg-deb or dpkg-shlibdeps (Debian's dpkg-dev) is not installed";
-  }
+  if (!FBPAGE_PACKAGE_TOOLS) GTEST_SKIP() << "dpkg-deb, dpkg-shlibdeps (Debian's dpkg-dev) or file is missing";
   const TempDir dir;
   const std::string deb = MakePackage(dir);
   ASSERT_NE(deb, "");

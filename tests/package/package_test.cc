@@ -45,14 +45,17 @@ TEST(Package, UnpackedUnderAScratchRootRunsAndReadsTheConfigurationBesideTheProg
   const std::string deb = MakePackage(dir);
   ASSERT_NE(deb, "");
 
-  // dpkg-shlibdeps found at least the C library.
+  // dpkg-shlibdeps found at least the C library and the version it needs.
   const RunResult fields =
       RunProgram(FBPAGE_DPKG_DEB, dir.path(), {"-f", deb, "Package", "Version", "Maintainer", "Depends"});
   ASSERT_EQ(fields.exitStatus, 0) << fields.err;
   EXPECT_NE(fields.out.find("Package: fbpage\n"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("Version: " + kVersion + "\n"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("Maintainer: "), std::string::npos) << fields.out;
-  EXPECT_NE(fields.out.find("Depends: libc6 "), std::string::npos) << fields.out;
+  const std::size_t depends = fields.out.find("Depends: ");
+  ASSERT_NE(depends, std::string::npos) << fields.out;
+  const std::string dependsLine = fields.out.substr(depends, fields.out.find('\n', depends) - depends);
+  EXPECT_NE(dependsLine.find("libc6 (>= "), std::string::npos) << dependsLine;
 
   const std::string root = dir / "root";
   const RunResult unpacked = RunProgram(FBPAGE_DPKG_DEB, dir.path(), {"-x", deb, root});

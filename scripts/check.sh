@@ -40,7 +40,7 @@ done
 # The manual page, configured with the version of project(), renders without
 # a single warning (a test checks that it explains every location pair); the
 # README shows the same version; an install puts the program, its example
-# configuration and the manual page in their places.
+# configuration, the manual page and the systemd examples in their places.
 man_page=build/check/man/fbpage.1
 if ! man_warnings=$(groff -man -ww -z "$man_page" 2>&1) || [ -n "$man_warnings" ]; then
   printf '%s\n' "$man_warnings" >&2
@@ -54,10 +54,50 @@ if [ -z "$version" ] || ! grep -q "^Version $version\.\$" README.md; then
 fi
 install_dir=$(mktemp -d)
 cmake --install build/check --prefix "$install_dir" >/dev/null
-for installed in bin/fbpage bin/fbpage.cfg.example share/man/man1/fbpage.1; do
+for installed in bin/fbpage bin/fbpage.cfg.example share/man/man1/fbpage.1 \
+  share/doc/fbpage/fbpage.service share/doc/fbpage/fbpage.timer; do
   if [ ! -f "$install_dir/$installed" ]; then
     echo "check: the install lacks $installed" >&2
     exit 1
   fi
 done
+# The systemd examples of that install start the program where it put it,
+# so systemd-analyze can check them whole, the manual page they name too.
+if command -v systemd-analyze >/dev/null; then
+  man_check=--man=yes
+  command -v man >/dev/null || man_check=--man=no
+  if ! unit_warnings=$(MANPATH="$install_dir/share/man" systemd-analyze verify "$man_check" \
+    "$install_dir"/share/doc/fbpage/fbpage.service "$install_dir"/share/doc/fbpage/fbpage.timer 2>&1) ||
+    [ -n "$unit_warnings" ]; then
+    printf '%s\n' "$unit_warnings" >&2
+    echo "check: systemd-analyze verify finds fault with the systemd examples" >&2
+    exit 1
+  fi
+else
+  echo "check: systemd-analyze is not installed (Debian's systemd); the systemd examples are not verified"
+fi
 rm -rf "$install_dir"
+
+# The Debian package holds exactly these files (tests/package runs it).
+rm -f build/check/fbpage_*.deb
+if ! cpack_output=$(cd build/check && cpack -G DEB 2>&1); then
+  printf '%s\n' "$cpack_output" >&2
+  echo "check: cpack -G DEB fails" >&2
+  exit 1
+fi
+deb=build/check/fbpage_${version}_$(dpkg --print-architecture).deb
+package_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { $3 = $4 = $5 = ""; print }' | tr -s ' ' | sort)
+expected_files=$(sort <<'EOF'
+-rwxr-xr-x root/root ./opt/fbpage/bin/fbpage
+-rw-r--r-- root/root ./opt/fbpage/bin/fbpage.cfg.example
+-rw-r--r-- root/root ./opt/fbpage/share/doc/fbpage/fbpage.service
+-rw-r--r-- root/root ./opt/fbpage/share/doc/fbpage/fbpage.timer
+-rw-r--r-- root/root ./usr/share/man/man1/fbpage.1.gz
+lrwxrwxrwx root/root ./usr/bin/fbpage -> ../../opt/fbpage/bin/fbpage
+EOF
+)
+if [ "$package_files" != "$expected_files" ]; then
+  diff <(printf '%s\n' "$expected_files") <(printf '%s\n' "$package_files") >&2 || true
+  echo "check: $deb does not hold the expected files" >&2
+  exit 1
+fi

@@ -1,10 +1,15 @@
-// fbpage takes no arguments: everything it needs is in fbpage.cfg beside it.
+// A run takes no arguments: everything it needs is in fbpage.cfg beside the
+// program. --version and --help answer and end before anything is opened.
+#include "app/command_line.h"
 #include "app/run_main.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
 #include "text/program_directory.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (const fbpage::Request request = fbpage::ReadRequest(argc, argv); request != fbpage::Request::kRun) {
+    return fbpage::AnswerRequest(request, fbpage::ProgramDirectory());
+  }
   fbpage::platform::StartInterrupts();
   fbpage::platform::StartConsole();
   return fbpage::RunMain(fbpage::ProgramDirectory());

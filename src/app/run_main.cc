@@ -74,7 +74,7 @@ Failure Run(RunFiles& files) {
 // The configuration beside the program opened, and the title shown before.
 Failure OpenConfig(RunFiles& files, const ShortText& programDirectory, bool& opened) {
   FBPAGE_RETURN_IF_FAILED(ShowLine(ShortText(kTitleText)));
-  files.configPath = Compose(programDirectory.view(), kConfigFileName);
+  files.configPath = ConfigFilePath(programDirectory);
   // Without a known program directory the configuration beside the program
   // cannot be found; the current directory is never searched instead.
   opened = !programDirectory.empty() && OpenTextForReading(files.configPath.view(), files.config).ok();

@@ -13,6 +13,12 @@ namespace fbpage {
 inline constexpr char kDirectorySeparator = '/';
 inline constexpr char kConfigFileName[] = "fbpage.cfg";
 
+// The configuration a run reads: fbpage.cfg in the program's directory
+// (which ends with "/"), the path cut like every composed path.
+inline ShortText ConfigFilePath(const ShortText& programDirectory) {
+  return Compose(programDirectory.view(), kConfigFileName);
+}
+
 struct RunSettings {
   ShortText fileBaseDir;    // ends with "/"
   ShortText outputDir;      // ends with "/"

@@ -12,6 +12,7 @@
 #include "text/program_directory.h"
 
 int main(int argc, char** argv) {
+  if (!fbpage::platform::OpenClosedStandardDescriptors()) return 255;
   std::vector<fbpage::testing::PlannedFault> faults;
   for (int i = 1; i < argc; ++i) {
     constexpr std::string_view kFlag = "--fail=";

@@ -11,11 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
-#include <regex>
 
 #include "e2e_fixture.h"
 #include "faulty_program.h"
@@ -31,6 +31,14 @@ const std::string kDoneConsole = std::string(kTitleLine) + "processing area: ARE
 const std::string kAreaConsole = std::string(kTitleLine) + "processing area: AREA";
 
 bool IsTemporary(const std::string& name) { return name.starts_with(".fbpage-"); }
+
+// ".fbpage-PID-", six letters or digits, ".tmp".
+bool IsTemporaryOf(const std::string& name, int pid) {
+  const std::string head = ".fbpage-" + std::to_string(pid) + "-";
+  if (!name.starts_with(head) || name.size() != head.size() + 10 || !name.ends_with(".tmp")) return false;
+  const auto part = name.begin() + static_cast<std::ptrdiff_t>(head.size());
+  return std::all_of(part, part + 6, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
 
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
@@ -371,7 +379,9 @@ class TemporaryNames : public Site, public ::testing::WithParamInterface<int> {}
 
 TEST_P(TemporaryNames, CarryThePidAndARandomPartAndGoWithTheRun) {
   std::vector<TestFile> files;
-  for (int i = 0; i < 50000; ++i) files.push_back({std::to_string(i).insert(0, 1, 'F') + ".TXT", "12345", "a file", {}});
+  for (int i = 0; i < 50000; ++i) {
+    files.push_back({std::to_string(i).insert(0, 1, 'F') + ".TXT", "12345", "a file", {}});
+  }
   Configure({"BIG big.htm /dl/ Big"});
   Area("BIG", files);
   WriteWholeFile(dir_ / "www/index.htm", kOldIndex);
@@ -393,8 +403,7 @@ TEST_P(TemporaryNames, CarryThePidAndARandomPartAndGoWithTheRun) {
     ::kill(pid, SIGCONT);
     ::usleep(200);
   }
-  const std::regex form("\\.fbpage-" + std::to_string(pid) + "-[A-Za-z0-9]{6}\\.tmp");
-  for (const std::string& name : names) EXPECT_TRUE(std::regex_match(name, form)) << name;
+  for (const std::string& name : names) EXPECT_TRUE(IsTemporaryOf(name, pid)) << name;
   EXPECT_NE(names[0], names[1]);
 
   ::kill(pid, GetParam());

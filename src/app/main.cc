@@ -3,13 +3,18 @@
 #include "app/command_line.h"
 #include "app/run_main.h"
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "platform/interrupts.h"
+#include "platform/process.h"
 #include "text/program_directory.h"
 
 int main(int argc, char** argv) {
   if (const fbpage::Request request = fbpage::ReadRequest(argc, argv); request != fbpage::Request::kRun) {
     return fbpage::AnswerRequest(request, fbpage::ProgramDirectory());
   }
+  // With a standard descriptor closed and nothing to put in its place, the
+  // console text would land in whichever file took it: end before any opens.
+  if (!fbpage::platform::OpenClosedStandardDescriptors()) return fbpage::platform::kNoStandardDescriptors;
   fbpage::platform::StartInterrupts();
   fbpage::platform::StartConsole();
   return fbpage::RunMain(fbpage::ProgramDirectory());

@@ -18,6 +18,9 @@ RunSettings SettingsFromHeader(const ShortText& line1, const ShortText& line2, c
 }
 
 IoStatus ReadRunSettings(TextReader& file, RunSettings& settings) {
+  // Editors on Windows begin a UTF-8 file with one.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (const IoStatus status = SkipIfNext(file, kByteOrderMark); !status.ok()) return status;
   ShortText lines[3];
   for (ShortText& line : lines) {
     const IoStatus status = ReadTextLine(file, line);

@@ -37,6 +37,7 @@ struct AreaEntry {
 RunSettings SettingsFromHeader(const ShortText& line1, const ShortText& line2, const ShortText& line3);
 
 // Reads the three header lines, whatever they hold; a missing one is empty.
+// A UTF-8 byte-order mark at the very start of the file is no part of line 1.
 IoStatus ReadRunSettings(TextReader& file, RunSettings& settings);
 
 // The area a line names, or nothing for an empty line or a ";" comment.

@@ -88,7 +88,19 @@ const PlaceInfo& InfoFor(Place place) {
 }
 
 Failure FailureAt(Place place, IoStatus status, std::string_view fileName) {
-  return Failure{place, status, std::string(UsableName(fileName))};
+  std::string name(UsableName(fileName));
+  // A name cut to nothing by a NUL names no file: show it as configured,
+  // each NUL as "^@", so the line says which one it was.
+  if (name.empty()) {
+    for (const char c : fileName) {
+      if (c == '\0') {
+        name += "^@";
+      } else {
+        name += c;
+      }
+    }
+  }
+  return Failure{place, status, name};
 }
 
 std::string RuntimeErrorLine(const Failure& failure) {

@@ -72,7 +72,9 @@ inline Failure Interrupted() { return Failure{Place::kNone, IoStatus{kInterrupte
     if (::fbpage::platform::Failure failure_ = (step); failure_.failed()) return failure_; \
   } while (false)
 
-// The failure at `place` for a `status` that is not ok.
+// The failure at `place` for a `status` that is not ok. It names the file
+// before the first NUL of `fileName`, or, when that leaves nothing, the
+// whole of `fileName` with each NUL shown as "^@".
 Failure FailureAt(Place place, IoStatus status, std::string_view fileName);
 
 // A failure at `place` when `status` is not ok, else no failure. Inline:

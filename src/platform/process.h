@@ -6,6 +6,11 @@
 
 namespace fbpage::platform {
 
+// Opens /dev/null on each of descriptors 0-2 that is closed, so no file the
+// run opens later takes its place and receives console text. False when one
+// stays closed (/dev/null does not open).
+bool OpenClosedStandardDescriptors();
+
 // Full path of the running program file (from /proc/self/exe); empty if unknown.
 std::string ExecutablePath();
 

@@ -1,17 +1,21 @@
 #include "platform/publish.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "platform/fault_seam.h"
+#include "platform/stale_temporaries.h"
 
 namespace fbpage::platform {
 namespace {
@@ -26,7 +30,6 @@ struct Slot {
   volatile std::sig_atomic_t used;
 };
 Slot slots[kSlots];
-unsigned counter = 0;
 
 int TakeSlot(const std::string& path) {
   if (path.size() >= kPathCapacity) return -1;
@@ -42,47 +45,93 @@ int TakeSlot(const std::string& path) {
   return -1;
 }
 
-std::string TemporaryName(std::string_view finalName) {
-  const std::size_t slash = finalName.rfind('/');
-  const std::string_view directory =
-      slash == std::string_view::npos ? std::string_view() : finalName.substr(0, slash + 1);
-  char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".fbpage-%ld-%u.tmp", static_cast<long>(::getpid()), counter++);
-  return std::string(directory) + suffix;
+// The directory part of a name, with its "/"; empty for a bare name.
+std::string_view DirectoryPart(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1);
 }
+
+// A random part makes the names unknown in advance, so names planted beside
+// the pages cannot make every create clash.
+std::string TemporaryName(std::string_view directory) {
+  static std::mt19937_64 random = [] {
+    std::uint64_t seed = static_cast<std::uint64_t>(::getpid());
+    try {
+      std::random_device device;
+      seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    } catch (...) {
+      seed ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    return std::mt19937_64(seed);
+  }();
+  constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint64_t bits = random();
+  char part[7] = {};
+  for (int i = 0; i < 6; ++i) {
+    part[i] = kLetters[bits % kLetters.size()];
+    bits /= kLetters.size();
+  }
+  return std::string(directory) + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + part +
+         std::string(kTemporarySuffix);
+}
+
+// Holds SIGTERM and SIGHUP back while a temporary file exists but is not yet
+// in the table, so their handler never misses one.
+struct TerminationHeld {
+  sigset_t previous;
+  TerminationHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &held, &previous);
+  }
+  ~TerminationHeld() { ::sigprocmask(SIG_SETMASK, &previous, nullptr); }
+  TerminationHeld(const TerminationHeld&) = delete;
+  TerminationHeld& operator=(const TerminationHeld&) = delete;
+};
 
 }  // namespace
 
 IoStatus CreatePending(std::string_view finalName, PendingFile& pending) {
   const std::string target(UsableName(finalName));
-  // A name that is a directory could never be created as a file: fail now,
-  // as a plain create would, not at the rename after the page is written.
+  // A name that is a directory could never be created as a file, nor an
+  // empty one (it names the current directory): fail now, as a plain create
+  // would, not at the rename after the page is written. The name itself is
+  // looked at: a symbolic link there is replaced by the rename, so nothing
+  // of what it points to counts.
   struct stat existing;
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (!target.empty() && (target.back() == '/' || (exists && S_ISDIR(existing.st_mode)))) {
+  const bool exists = ::lstat(target.c_str(), &existing) == 0;
+  if (target.empty() || target.back() == '/' || (exists && S_ISDIR(existing.st_mode))) {
     return IoStatus{ErrorNumberFor(EISDIR, Operation::kCreate, true), EISDIR};
   }
   if (const int fault = InjectedFault(Operation::kCreate, -1, target)) {
     errno = fault;
     return StatusFromErrno(Operation::kCreate, target);
   }
-  // The slot is taken before the file is made, so that a signal ending the
-  // run between the two still finds the file to remove.
+  const std::string_view directory = DirectoryPart(target);
+  RemoveStaleTemporaries(std::string(directory));
+  std::string path;
   int fd = -1;
   int slot = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    slot = TakeSlot(TemporaryName(target));
-    if (slot < 0) return IoStatus{ErrorNumberFor(ENAMETOOLONG, Operation::kCreate, true), ENAMETOOLONG};
-    fd = ::open(slots[slot].path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) break;
-    const int openErrno = errno;
-    slots[slot].used = 0;
-    errno = openErrno;
-    if (errno != EEXIST) break;
+  {
+    const TerminationHeld held;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      path = TemporaryName(directory);
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return StatusFromErrno(Operation::kCreate, target);
+    slot = TakeSlot(path);
+    if (slot < 0) {
+      ::close(fd);
+      ::unlink(path.c_str());
+      return IoStatus{ErrorNumberFor(ENAMETOOLONG, Operation::kCreate, true), ENAMETOOLONG};
+    }
   }
-  if (fd < 0) return StatusFromErrno(Operation::kCreate, target);
   // A page rewritten in place would keep its mode and owner; keep them here too
-  // so a page the web server could read stays readable.
+  // so a page the web server could read stays readable. Only a regular file
+  // has them to give: a link's target is someone else's file.
   if (exists && S_ISREG(existing.st_mode)) {
     (void)::fchmod(fd, existing.st_mode & 07777);
     if (::geteuid() == 0) (void)::fchown(fd, existing.st_uid, existing.st_gid);

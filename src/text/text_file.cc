@@ -113,6 +113,14 @@ IoStatus ReadTextLine(TextReader& reader, ShortText& line, bool endAtNul) {
   }
 }
 
+IoStatus SkipIfNext(TextReader& reader, std::string_view bytes) {
+  const IoStatus status = Fill(reader);
+  if (!status.ok()) return status;
+  const std::string_view buffered(reader.buffer + reader.start, reader.end - reader.start);
+  if (buffered.starts_with(bytes)) reader.start += bytes.size();
+  return {};
+}
+
 IoStatus AtTextEnd(TextReader& reader, bool& atEnd) {
   const IoStatus status = Fill(reader);
   if (!status.ok()) return status;

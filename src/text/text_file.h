@@ -41,6 +41,10 @@ IoStatus OpenTextForReading(platform::FileName& name, TextReader& reader);
 // wanted, so it is not read.
 IoStatus ReadTextLine(TextReader& reader, ShortText& line, bool endAtNul = false);
 
+// Passes over `bytes` when the unread text begins with them. Meant for the
+// start of a file, where the first read fills the buffer.
+IoStatus SkipIfNext(TextReader& reader, std::string_view bytes);
+
 // True when no byte is left or the next one is a Ctrl-Z.
 IoStatus AtTextEnd(TextReader& reader, bool& atEnd);
 

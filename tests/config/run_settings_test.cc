@@ -188,5 +188,34 @@ INSTANTIATE_TEST_SUITE_P(
                            {"B", "b.htm", "/q/", "U"}}}),
     testing::RowName());
 
+struct MarkCase {
+  const char* name;
+  std::string bytes;
+  std::string fileBaseDir, outputDir;
+};
+
+class ByteOrderMarkTest : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(ByteOrderMarkTest, OnlyAWholeMarkAtTheVeryStartIsSkipped) {
+  const MarkCase& c = GetParam();
+  const Configuration configuration = ReadConfiguration(c.bytes);
+  EXPECT_EQ(Text(configuration.settings.fileBaseDir), c.fileBaseDir);
+  EXPECT_EQ(Text(configuration.settings.outputDir), c.outputDir);
+}
+
+const std::string kMark = "\xEF\xBB\xBF";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ByteOrderMarkTest,
+    ::testing::Values(MarkCase{"before_line_1", kMark + "/dirs\r\n/out\r\ni.htm\r\n", "/dirs/", "/out/"},
+                      // The 255 bytes of line 1 are counted after the mark.
+                      MarkCase{"line_1_keeps_255_bytes_after_it", kMark + std::string(300, 'd') + "\r\n/out\r\n",
+                               std::string(255, 'd'), "/out/"},
+                      MarkCase{"alone_leaves_line_1_empty", kMark, "/", "/"},
+                      MarkCase{"after_a_space_is_text", " " + kMark + "/dirs\r\n", kMark + "/dirs/", "/"},
+                      MarkCase{"on_line_2_is_text", "/dirs\r\n" + kMark + "/out\r\n", "/dirs/", kMark + "/out/"},
+                      MarkCase{"two_of_its_bytes_are_text", "\xEF\xBB/dirs\r\n", "\xEF\xBB/dirs/", "/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace fbpage

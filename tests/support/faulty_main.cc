@@ -8,10 +8,13 @@
 #include "app/run_main.h"
 #include "fault_plan.h"
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "platform/interrupts.h"
+#include "platform/process.h"
 #include "text/program_directory.h"
 
 int main(int argc, char** argv) {
+  if (!fbpage::platform::OpenClosedStandardDescriptors()) return fbpage::platform::kNoStandardDescriptors;
   std::vector<fbpage::testing::PlannedFault> faults;
   for (int i = 1; i < argc; ++i) {
     constexpr std::string_view kFlag = "--fail=";

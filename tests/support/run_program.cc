@@ -26,7 +26,8 @@ std::string InstallProgram(const std::string& directory, const std::string& prog
 }
 
 int StartProgram(const std::string& program, const std::string& workingDirectory, const std::string& outPath,
-                 const std::string& errPath, const std::vector<std::string>& arguments) {
+                 const std::string& errPath, const std::vector<std::string>& arguments,
+                 const StartOptions& options) {
   const pid_t pid = ::fork();
   if (pid < 0) std::abort();
   if (pid == 0) {
@@ -38,6 +39,15 @@ int StartProgram(const std::string& program, const std::string& workingDirectory
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    for (const int fd : {in, out, err}) {
+      if (fd > 2) ::close(fd);
+    }
+    for (const int fd : options.closed) ::close(fd);
+    if (options.holdFd >= 0) {
+      char byte = 0;
+      if (::read(options.holdFd, &byte, 1) != 1) ::_exit(127);
+      ::close(options.holdFd);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

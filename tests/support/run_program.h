@@ -33,9 +33,16 @@ struct CapturePaths {
 };
 CapturePaths MakeCapturePaths();
 
+// What a started program finds besides its streams.
+struct StartOptions {
+  std::vector<int> closed;  // of descriptors 0-2, those it starts with closed
+  int holdFd = -1;          // when set, it is started only once a byte can be read from this
+};
+
 // Starts `program` like RunProgram without waiting; returns its pid.
 int StartProgram(const std::string& program, const std::string& workingDirectory, const std::string& outPath,
-                 const std::string& errPath, const std::vector<std::string>& arguments = {});
+                 const std::string& errPath, const std::vector<std::string>& arguments = {},
+                 const StartOptions& options = {});
 // Waits for a started program and collects its result from the two files.
 RunResult WaitProgram(int pid, const std::string& outPath, const std::string& errPath);
 

@@ -1,0 +1,474 @@
+// Runs in broken and hostile surroundings: a supervisor that closes the
+// standard descriptors, a configuration saved by a Windows editor, links and
+// planted names where pages go, temporary files of killed runs, page paths
+// that name no file, and signals at any moment. Each row checks the status,
+// the console text, the reason line, which pages are old or new, and that no
+// temporary file is left.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "e2e_fixture.h"
+#include "faulty_program.h"
+
+namespace fbpage::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOldIndex = "old index\r\n";
+const std::string kOldArea = "old area\r\n";
+const std::string kDoneConsole = std::string(kTitleLine) + "processing area: AREA .. done!\r\n";
+const std::string kAreaConsole = std::string(kTitleLine) + "processing area: AREA";
+
+bool IsTemporary(const std::string& name) { return name.starts_with(".fbpage-"); }
+
+// ".fbpage-PID-", six letters or digits, ".tmp".
+bool IsTemporaryOf(const std::string& name, int pid) {
+  const std::string head = ".fbpage-" + std::to_string(pid) + "-";
+  if (!name.starts_with(head) || name.size() != head.size() + 10 || !name.ends_with(".tmp")) return false;
+  const auto part = name.begin() + static_cast<std::ptrdiff_t>(head.size());
+  return std::all_of(part, part + 6, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+class Hostile : public Site {
+ protected:
+  // One area; a clean run gives the reference pages, then old pages take
+  // their place.
+  void SetUp() override {
+    Configure({"AREA area.htm /dl/ Area"});
+    Area("AREA", {{"README.TXT", "1234", "Read me first", {}}, {"TOOLS.ZIP", "99", "", {"Line one", "Line two"}}});
+    const RunResult clean = Run();
+    ASSERT_EQ(clean.exitStatus, 0) << clean.err;
+    newIndex_ = Page("index.htm");
+    newArea_ = Page("area.htm");
+    WriteOld();
+  }
+
+  void WriteOld() {
+    WriteWholeFile(dir_ / "www/index.htm", kOldIndex);
+    WriteWholeFile(dir_ / "www/area.htm", kOldArea);
+  }
+
+  RunResult RunWith(const StartOptions& options, const std::vector<std::string>& arguments = {}) {
+    const CapturePaths paths = MakeCapturePaths();
+    return WaitProgram(StartProgram(program_, dir_.path(), paths.out, paths.err, arguments, options), paths.out,
+                       paths.err);
+  }
+
+  // The temporary files in the output directory, its subdirectories and
+  // the run's working directory.
+  std::vector<std::string> Temporaries() const {
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_.path())) {
+      if (IsTemporary(entry.path().filename().string())) found.push_back(entry.path().string());
+    }
+    return found;
+  }
+
+  std::string RuntimeError(int status, const std::string& location) const {
+    char line[64];
+    std::snprintf(line, sizeof line, "Runtime error %03d at %s.\r\n", status, location.c_str());
+    return line;
+  }
+
+  std::string MissingDataReason() const {
+    return "fbpage: cannot open " + Base("AREA.dat") + ": No such file or directory\n";
+  }
+
+  std::string newIndex_;
+  std::string newArea_;
+};
+
+// Closed standard descriptors: the files the run opens must not take their
+// place, or console text lands in a page.
+struct DescriptorCase {
+  const char* name;
+  std::vector<int> closed;
+  bool failing;  // the area's .dat is missing: status 2
+};
+
+void PrintTo(const DescriptorCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosedDescriptors : public Hostile, public ::testing::WithParamInterface<DescriptorCase> {};
+
+TEST_P(ClosedDescriptors, ConsoleTextNeverLandsInAPage) {
+  const DescriptorCase& c = GetParam();
+  if (c.failing) fs::remove(Base("AREA.dat"));
+  const RunResult run = RunWith(StartOptions{c.closed, -1});
+  const auto isClosed = [&](int fd) { return std::find(c.closed.begin(), c.closed.end(), fd) != c.closed.end(); };
+
+  EXPECT_EQ(run.exitStatus, c.failing ? 2 : 0) << run.err;
+  const std::string console = c.failing ? kAreaConsole + RuntimeError(2, "0B3E:0027") : kDoneConsole;
+  EXPECT_EQ(run.out, isClosed(1) ? "" : console);
+  EXPECT_EQ(run.err, isClosed(2) || !c.failing ? "" : MissingDataReason());
+  EXPECT_EQ(Page("index.htm"), c.failing ? kOldIndex : newIndex_);
+  EXPECT_EQ(Page("area.htm"), c.failing ? kOldArea : newArea_);
+  EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"area.htm", "index.htm"}));
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ClosedDescriptors,
+                         ::testing::Values(DescriptorCase{"all_three", {0, 1, 2}, false},
+                                           DescriptorCase{"input_and_output", {0, 1}, false},
+                                           DescriptorCase{"input_and_output_in_a_failing_run", {0, 1}, true},
+                                           DescriptorCase{"error_in_a_failing_run", {2}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Hostile, AByteOrderMarkBeforeLine1IsSkipped) {
+  WriteWholeFile(dir_ / "fbpage.cfg", "\xEF\xBB\xBF" + ReadWholeFile(dir_ / "fbpage.cfg"));
+  const RunResult run = Run();
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, kDoneConsole);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Page("index.htm"), newIndex_);
+  EXPECT_EQ(Page("area.htm"), newArea_);
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST_F(Hostile, AByteOrderMarkOnLine2IsPartOfTheDirectory) {
+  const std::string www = "\xEF\xBB\xBF" + dir_ / "www";
+  WriteWholeFile(dir_ / "fbpage.cfg", CrLfLines({dir_ / "base", www, "index.htm", "AREA area.htm /dl/ Area"}));
+  const RunResult run = Run();
+  EXPECT_EQ(run.exitStatus, 3);
+  EXPECT_EQ(run.out, std::string(kTitleLine) + RuntimeError(3, "0A12:0112"));
+  EXPECT_EQ(run.err, "fbpage: cannot create " + www + "/index.htm: No such file or directory\n");
+  EXPECT_EQ(Page("index.htm"), kOldIndex);
+  EXPECT_EQ(Page("area.htm"), kOldArea);
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+// A symbolic link at a page's name, put there by whoever may write the
+// output directory: the page replaces the link and takes nothing from what
+// it points to, neither its mode nor (as root) its owner.
+enum class LinkTarget { kFile, kNothing, kDirectory };
+
+struct LinkCase {
+  const char* name;
+  const char* page;
+  LinkTarget target;
+  bool failing;  // the page's close fails: status 101, the link stays
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class LinkAtPageName : public Hostile, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkAtPageName, IsReplacedAndItsTargetLeftAlone) {
+  const LinkCase& c = GetParam();
+  const std::string elsewhere = dir_.MakeDir("elsewhere");
+  const std::string targetFile = elsewhere + "/target.htm";
+  const std::string targetBytes = "someone else's page\r\n";
+  WriteWholeFile(targetFile, targetBytes);
+  ASSERT_EQ(::chmod(targetFile.c_str(), 0604), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(targetFile.c_str(), 65534, 65534), 0);
+  }
+  const std::string pointsTo = c.target == LinkTarget::kFile      ? targetFile
+                               : c.target == LinkTarget::kNothing ? elsewhere + "/absent.htm"
+                                                                  : elsewhere;
+  const std::string page = dir_ / "www/" + c.page;
+  fs::remove(page);
+  fs::create_symlink(pointsTo, page);
+
+  std::vector<std::string> faults;
+  if (c.failing) {
+    program_ = InstallProgram(dir_.path(), FaultyProgram());
+    faults.push_back(FaultArgument("close", std::string("/") + c.page, 1, EIO));
+  }
+  const RunResult run = RunProgram(program_, dir_.path(), faults);
+
+  const bool index = std::string(c.page) == "index.htm";
+  if (c.failing) {
+    EXPECT_EQ(run.exitStatus, 101);
+    EXPECT_EQ(run.out, index ? kDoneConsole + RuntimeError(101, "0A12:0233")
+                             : kAreaConsole + RuntimeError(101, "0B3E:025E"));
+    EXPECT_EQ(run.err, "fbpage: cannot close " + page + ": Input/output error\n");
+    EXPECT_TRUE(fs::is_symlink(page));
+    EXPECT_EQ(fs::read_symlink(page), pointsTo);
+  } else {
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, kDoneConsole);
+    EXPECT_EQ(run.err, "");
+    struct stat info;
+    ASSERT_EQ(::lstat(page.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    // A new page's mode, as a plain create gives it.
+    const mode_t created = 0666 & ~CurrentUmask();
+    ASSERT_NE(created, 0604u);
+    EXPECT_EQ(info.st_mode & 07777, created);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_EQ(ReadWholeFile(page), index ? newIndex_ : newArea_);
+  }
+  // The other page is as a run without a link leaves it.
+  if (index) {
+    EXPECT_EQ(Page("area.htm"), newArea_);
+  } else {
+    EXPECT_EQ(Page("index.htm"), c.failing ? kOldIndex : newIndex_);
+  }
+  EXPECT_EQ(ReadWholeFile(targetFile), targetBytes);
+  struct stat target;
+  ASSERT_EQ(::stat(targetFile.c_str(), &target), 0);
+  EXPECT_EQ(target.st_mode & 07777, 0604u);
+  if (root) {
+    EXPECT_EQ(target.st_uid, 65534u);
+  }
+  EXPECT_EQ(dir_.List("elsewhere"), std::vector<std::string>{"target.htm"});
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LinkAtPageName,
+    ::testing::Values(LinkCase{"area_page_to_a_file", "area.htm", LinkTarget::kFile, false},
+                      LinkCase{"index_page_to_a_file", "index.htm", LinkTarget::kFile, false},
+                      LinkCase{"area_page_to_nothing", "area.htm", LinkTarget::kNothing, false},
+                      LinkCase{"area_page_to_a_directory", "area.htm", LinkTarget::kDirectory, false},
+                      LinkCase{"area_page_in_a_failing_run", "area.htm", LinkTarget::kFile, true},
+                      LinkCase{"index_page_in_a_failing_run", "index.htm", LinkTarget::kFile, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Page paths that name no file are refused at their create, before any
+// temporary file is made for them.
+class PathNamesNoFile;
+
+struct PathCase {
+  const char* name;
+  // Writes the configuration; gives the console text before the run-time
+  // error line and the name the reason line gives.
+  std::function<std::pair<std::string, std::string>(PathNamesNoFile&)> setup;
+  const char* location;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class PathNamesNoFile : public Hostile, public ::testing::WithParamInterface<PathCase> {
+ public:
+  using Site::Configure;
+  const TempDir& Dir() const { return dir_; }
+};
+
+TEST_P(PathNamesNoFile, FailsAtTheCreateWithStatus5) {
+  const PathCase& c = GetParam();
+  dir_.MakeDir("www/sub");
+  const auto [console, named] = c.setup(*this);
+  const RunResult run = Run();
+  EXPECT_EQ(run.exitStatus, 5);
+  EXPECT_EQ(run.out, console + RuntimeError(5, c.location));
+  EXPECT_EQ(run.err, "fbpage: cannot create " + named + ": Is a directory\n");
+  EXPECT_EQ(Page("index.htm"), kOldIndex);
+  EXPECT_EQ(Page("area.htm"), kOldArea);
+  EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"area.htm", "index.htm", "sub"}));
+  EXPECT_TRUE(dir_.List("www/sub").empty());
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+const std::string kNul(1, '\0');
+
+const PathCase kPathCases[] = {
+    {"index_path_cut_to_nothing_by_a_nul",
+     [](PathNamesNoFile& site) {
+       // The NUL begins the output directory, so the whole path is cut.
+       const TempDir& dir = site.Dir();
+       WriteWholeFile(dir / "fbpage.cfg",
+                      CrLfLines({dir / "base", kNul + dir / "www", "index.htm", "AREA area.htm /dl/ Area"}));
+       return std::pair{std::string(kTitleLine), "^@" + dir / "www/index.htm"};
+     },
+     "0A12:0112"},
+    {"index_page_name_of_a_directory",
+     [](PathNamesNoFile& site) {
+       site.Configure({"AREA area.htm /dl/ Area"}, "sub");
+       return std::pair{std::string(kTitleLine), site.Dir() / "www/sub"};
+     },
+     "0A12:0112"},
+    {"area_page_name_of_a_directory",
+     [](PathNamesNoFile& site) {
+       site.Configure({"AREA sub /dl/ Area"});
+       return std::pair{kAreaConsole, site.Dir() / "www/sub"};
+     },
+     "0B3E:0090"},
+    {"area_page_name_cut_to_nothing_by_a_nul",
+     [](PathNamesNoFile& site) {
+       site.Configure({"AREA " + kNul + "x.htm /dl/ Area"});
+       return std::pair{kAreaConsole, site.Dir() / "www/"};
+     },
+     "0B3E:0090"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, PathNamesNoFile, ::testing::ValuesIn(kPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Names planted in advance under the run's own process id, in every form a
+// counter would give, stop nothing: the names have a random part.
+TEST_F(Hostile, PlantedTemporaryNamesDoNotStopTheRun) {
+  int hold[2];
+  ASSERT_EQ(::pipe(hold), 0);
+  const CapturePaths paths = MakeCapturePaths();
+  const int pid = StartProgram(program_, dir_.path(), paths.out, paths.err, {}, StartOptions{{}, hold[0]});
+  ::close(hold[0]);
+  std::vector<std::string> planted;
+  for (int n = 0; n < 100; ++n) {
+    planted.push_back(".fbpage-" + std::to_string(pid) + "-" + std::to_string(n) + ".tmp");
+    WriteWholeFile(dir_ / "www/" + planted.back(), "planted\r\n");
+  }
+  ASSERT_EQ(::write(hold[1], "x", 1), 1);
+  ::close(hold[1]);
+  const RunResult run = WaitProgram(pid, paths.out, paths.err);
+
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, kDoneConsole);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Page("index.htm"), newIndex_);
+  EXPECT_EQ(Page("area.htm"), newArea_);
+  // A live process's files are its own: the run's own are not removed either.
+  for (const std::string& name : planted) EXPECT_EQ(Page(name), "planted\r\n") << name;
+  EXPECT_EQ(Temporaries().size(), planted.size());
+}
+
+// A run killed by SIGKILL or a power cut leaves its temporary file; the next
+// run removes those of processes that are gone, in every directory it
+// writes pages into, and nothing else.
+TEST_F(Hostile, TemporaryFilesOfEndedProcessesAreRemoved) {
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone);
+  const std::string live = std::to_string(::getpid());
+
+  Configure({"AREA area.htm /dl/ Area", "SUB sub/two.htm /dl/ Two"});
+  Area("SUB", {{"TWO.TXT", "2", "two", {}}});
+  dir_.MakeDir("www/sub");
+  const std::vector<std::string> stale = {"www/.fbpage-" + dead + "-Xq3Zr8.tmp", "www/.fbpage-" + dead + "-7.tmp",
+                                          "www/sub/.fbpage-" + dead + "-aaaaaa.tmp"};
+  const std::vector<std::string> kept = {"www/.fbpage-" + live + "-Xq3Zr8.tmp", "www/.fbpage-" + dead + ".tmp",
+                                         "www/.fbpage-0" + dead + "-a.tmp", "www/.fbpage-" + dead + "-a.htm",
+                                         "base/.fbpage-" + dead + "-Xq3Zr8.tmp"};
+  for (const std::string& name : stale) WriteWholeFile(dir_ / name, "half a page");
+  for (const std::string& name : kept) WriteWholeFile(dir_ / name, "not stale");
+
+  const RunResult run = Run();
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, kDoneConsole + "processing area: SUB .. done!\r\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Page("area.htm"), newArea_);
+  EXPECT_TRUE(Page("sub/two.htm").ends_with("</body>\r\n"));
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+  for (const std::string& name : kept) EXPECT_EQ(ReadWholeFile(dir_ / name), "not stale") << name;
+  EXPECT_EQ(Temporaries().size(), kept.size());
+}
+
+// A run stopped while two pages are being written shows their temporary
+// names; SIGTERM or SIGHUP then ends it with both removed.
+class TemporaryNames : public Site, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TemporaryNames, CarryThePidAndARandomPartAndGoWithTheRun) {
+  std::vector<TestFile> files;
+  for (int i = 0; i < 50000; ++i) {
+    files.push_back({std::to_string(i).insert(0, 1, 'F') + ".TXT", "12345", "a file", {}});
+  }
+  Configure({"BIG big.htm /dl/ Big"});
+  Area("BIG", files);
+  WriteWholeFile(dir_ / "www/index.htm", kOldIndex);
+  WriteWholeFile(dir_ / "www/big.htm", kOldArea);
+
+  const CapturePaths paths = MakeCapturePaths();
+  const int pid = StartProgram(program_, dir_.path(), paths.out, paths.err);
+  std::vector<std::string> names;
+  for (;;) {
+    ::kill(pid, SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the run ended before both pages were begun";
+    names.clear();
+    for (const std::string& name : dir_.List("www")) {
+      if (IsTemporary(name)) names.push_back(name);
+    }
+    if (names.size() == 2) break;
+    ::kill(pid, SIGCONT);
+    ::usleep(200);
+  }
+  for (const std::string& name : names) EXPECT_TRUE(IsTemporaryOf(name, pid)) << name;
+  EXPECT_NE(names[0], names[1]);
+
+  ::kill(pid, GetParam());
+  ::kill(pid, SIGCONT);
+  const RunResult run = WaitProgram(pid, paths.out, paths.err);
+  EXPECT_EQ(run.exitStatus, 255);
+  EXPECT_EQ(run.out, std::string(kTitleLine) + "processing area: BIG");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Page("index.htm"), kOldIndex);
+  EXPECT_EQ(Page("big.htm"), kOldArea);
+  EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"big.htm", "index.htm"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TemporaryNames, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(info.param == SIGTERM ? "term" : "hup"); });
+
+// SIGTERM at random moments of many short runs, each creating a page per
+// area: whenever it comes, even inside a create, no temporary file stays
+// and every page is either its old or its finished self.
+class RandomTermination : public Site {};
+
+TEST_F(RandomTermination, NeverLeavesATemporaryFile) {
+  constexpr int kAreas = 60;
+  std::vector<std::string> lines;
+  for (int i = 0; i < kAreas; ++i) {
+    const std::string code = std::to_string(i).insert(0, 1, 'A');
+    lines.push_back(code + " " + code + ".htm /dl/ " + code);
+    Area(code, {{"ONE.TXT", "1", "one", {}}});
+  }
+  Configure(lines);
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult complete = Run();
+  const auto runTime = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(complete.exitStatus, 0) << complete.err;
+  std::vector<std::pair<std::string, std::string>> pages;  // name, finished bytes
+  for (const std::string& name : dir_.List("www")) pages.push_back({name, Page(name)});
+  for (const auto& [name, bytes] : pages) WriteWholeFile(dir_ / "www/" + name, "old\r\n");
+
+  // A few hundred runs, within a bound of time whatever the machine.
+  constexpr int kRuns = 300;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+  std::mt19937 random(12345);
+  const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(runTime).count() * 5 / 4 + 1;
+  std::uniform_int_distribution<long> delay(0, longest);
+  int runs = 0;
+  int interrupted = 0;
+  for (; runs < kRuns && std::chrono::steady_clock::now() < deadline; ++runs) {
+    const CapturePaths paths = MakeCapturePaths();
+    const int pid = StartProgram(program_, dir_.path(), paths.out, paths.err);
+    ::usleep(static_cast<useconds_t>(delay(random)));
+    ::kill(pid, SIGTERM);
+    const RunResult run = WaitProgram(pid, paths.out, paths.err);
+    // Before its handlers are in place the signal ends it as any process.
+    ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 255 || run.signal == SIGTERM)
+        << "run " << runs << ": status " << run.exitStatus << ", signal " << run.signal << ", " << run.err;
+    if (run.exitStatus == 255) ++interrupted;
+    for (const std::string& name : dir_.List("www")) ASSERT_FALSE(IsTemporary(name)) << "run " << runs << ": " << name;
+    for (const auto& [name, bytes] : pages) {
+      const std::string now = Page(name);
+      ASSERT_TRUE(now == "old\r\n" || now == bytes) << "run " << runs << ": " << name;
+    }
+  }
+  std::printf("%d runs, %d ended by the signal's handler\n", runs, interrupted);
+  EXPECT_GT(interrupted, 0);
+}
+
+}  // namespace
+}  // namespace fbpage::testing

@@ -33,8 +33,10 @@ Failure WriteIndexLine(RunFiles& files, Place place, const ShortText& line) {
 
 Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry& area) {
   WriteText(kConsole, Compose(kProcessingText, area.areaCode.view()));
-  if (Failure failure = WriteIndexLine(files, Place::kWriteIndexLink, IndexLinkLine(area.pageName, area.areaTitle));
-      failure.failed()) {
+  char* space = nullptr;
+  const IoStatus status = BeginLine(files.index, space);
+  if (status.ok()) EndLine(files.index, ComposeIndexLinkLine(space, area.pageName, area.areaTitle));
+  if (Failure failure = Check(Place::kWriteIndexLink, status, files.indexPath.view()); failure.failed()) {
     return failure;
   }
   return BuildAreaPage(Compose(settings.fileBaseDir.view(), area.areaCode.view()), area.areaTitle, area.urlPrefix,

@@ -1,54 +1,65 @@
 #include "filebase/extended_description.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "filebase/display_codes.h"
+#include "text/byte_groups.h"
 #include "text/helpers.h"
-#include "text/text_file.h"
+#include "text/line_scan.h"
 
 namespace fbpage {
-namespace {
 
 using platform::Check;
 using platform::FailureAt;
 using platform::Place;
 
-// The lines of one block. A status becomes a failure only when it is not
-// ok: the success of every line costs no more than a test.
-Failure ReadLines(TextReader& reader, const ShortText& name, ExtendedDescription& description) {
+void SplitExtendedText(std::string_view block, ExtendedDescription& description) {
+  block = block.substr(0, kExtendedBlockSize);
+  // The slack lets the line scan load whole groups; it is never text.
+  char text[kExtendedBlockSize + kScanSlack];
+  std::memcpy(text, block.data(), block.size());
+  std::memset(text + block.size(), 0, kScanSlack);
+  const std::size_t nul = FindByte(text, block.size(), kNul);
+  const std::size_t size = FindByte(text, nul, kCtrlZ);
+  const bool endedByNul = size == nul && nul < block.size();
+
   description.lineCount = 0;
-  for (;;) {
-    ShortText& line = description.lines[description.lineCount++];
-    if (const IoStatus status = ReadTextLine(reader, line, true); !status.ok()) {
-      return FailureAt(Place::kReadExtendedLine, status, name.view());
+  std::size_t at = 0;
+  while (description.lineCount < kExtendedMaxLines) {
+    const std::size_t run = LineRun(text + at, size - at, false);
+    const std::string_view line(text + at, std::min(run, ShortText::kCapacity));
+    if (at + run == size) {
+      // The last piece: none when empty, unless a NUL ends it or it is all.
+      if (run > 0 || endedByNul || description.lineCount == 0) {
+        description.lines[description.lineCount++] = WithoutDisplayCodes(line);
+      }
+      return;
     }
-    // A NUL ends the line it stands in, as its last byte.
-    if (!line.empty() && line.back() == kNul) {
-      line.Truncate(line.size() - 1);
-      return {};
-    }
-    if (description.lineCount == kExtendedMaxLines) return {};
-    bool atEnd = false;
-    if (const IoStatus status = AtTextEnd(reader, atEnd); !status.ok()) {
-      return FailureAt(Place::kPeekExtendedEnd, status, name.view());
-    }
-    if (atEnd) return {};
+    description.lines[description.lineCount++] = WithoutDisplayCodes(line);
+    at += run + 1;
+    if (text[at - 1] == kCr && at < size && text[at] == kLf) ++at;
   }
 }
-
-}  // namespace
 
 Failure ReadExtendedDescription(const ShortText& basePath, std::uint32_t dataOffset,
                                 ExtendedDescription& description) {
   const ShortText name = Compose(basePath.view(), ".exb");
-  TextReader reader;
-  if (Failure failure = Check(Place::kOpenExtendedFile, OpenTextForReading(name.view(), reader), name.view());
+  platform::File file;
+  if (Failure failure = Check(Place::kOpenExtendedFile, platform::OpenForReading(name.view(), file), name.view());
       failure.failed()) {
     return failure;
   }
-  SetHandlePosition(reader, ExtendedBlockStart(dataOffset));
-  if (Failure failure = ReadLines(reader, name, description); failure.failed()) {
-    platform::CloseQuietly(reader.file);
-    return failure;
+  // The file's own block and no more: a block past the end reads as empty.
+  char block[kExtendedBlockSize];
+  std::size_t got = 0;
+  if (const platform::IoStatus status = platform::ReadUpToAt(file, ExtendedBlockStart(dataOffset), block, sizeof block, got);
+      !status.ok()) {
+    platform::CloseQuietly(file);
+    return FailureAt(Place::kReadExtendedLine, status, name.view());
   }
-  return Check(Place::kCloseExtendedFile, CloseText(reader), name.view());
+  SplitExtendedText(std::string_view(block, got), description);
+  return Check(Place::kCloseExtendedFile, platform::Close(file), name.view());
 }
 
 }  // namespace fbpage

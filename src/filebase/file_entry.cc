@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "filebase/data_record.h"
+#include "filebase/display_codes.h"
 
 namespace fbpage {
 
@@ -71,8 +72,8 @@ Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry) {
   entry.fileName = MakeFileName(std::string_view(record.fileName11.data(), record.fileName11.size()));
   entry.dataOffset = record.dataOffset;
   entry.sizeText = fields.sizeText;
-  entry.description = fields.description;
-  entry.hasExtended = fields.extMarker == kExtendedMarker;
+  entry.description = WithoutDisplayCodes(fields.description.view());
+  entry.hasExtended = MarksExtended(fields.extMarker);
   return {};
 }
 

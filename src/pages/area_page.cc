@@ -48,8 +48,13 @@ Failure WriteEntry(AreaFiles& files, const ShortText& urlPrefix, const FileEntry
 
 // Everything from the heading to the published page; the files are open.
 Failure WritePage(AreaFiles& files, const ShortText& areaTitle, const ShortText& urlPrefix) {
-  for (const ShortText& line : {AreaTitleLine(areaTitle), AreaHeadingLine(areaTitle)}) {
-    if (Failure failure = WriteLine(files, Place::kWriteAreaHeading, line); failure.failed()) return failure;
+  for (const auto compose : {ComposeAreaTitleLine, ComposeAreaHeadingLine}) {
+    char* space = nullptr;
+    const IoStatus status = BeginLine(files.page, space);
+    if (status.ok()) EndLine(files.page, compose(space, areaTitle));
+    if (Failure failure = Check(Place::kWriteAreaHeading, status, files.pagePath.view()); failure.failed()) {
+      return failure;
+    }
   }
 
   // An empty index is an area with no files yet, so the end is tested first.

@@ -1,7 +1,5 @@
 #include "pages/page_lines.h"
 
-#include <algorithm>
-
 #include "pages/html_escape.h"
 #include "text/helpers.h"
 #include "text/text_file.h"
@@ -9,43 +7,47 @@
 namespace fbpage {
 namespace {
 
-// Appends as much of the form of `text` as fits. Each byte gives at least
-// one, so only the bytes that can still go in are worked on.
+// Appends as much of the form of `text` (at most 255 bytes) as fits.
 template <typename PutForm>
 void AppendPut(ShortText& line, std::string_view text, PutForm put) {
   char formed[ShortText::kCapacity * kLongestForm + kPutSlack];
-  const std::size_t used = put(formed, text.substr(0, ShortText::kCapacity - line.size()));
+  const std::size_t used = put(formed, text.substr(0, ShortText::kCapacity));
   line.Append(std::string_view(formed, used));
 }
 
-// A line composed in place. Parts go in whole; once 255 bytes stand, the
-// rest would be cut, so nothing more goes in. The space thus needs room for
-// 255 bytes, the longest form of a last part of 255, and a put's slack.
+// A line composed in place, every part whole. Texts are at most 255 bytes.
 struct LineInPlace {
   char* bytes;
   std::size_t used = 0;
 
-  bool Full() const { return used >= ShortText::kCapacity; }
   void Put(std::string_view text) {
-    if (Full()) return;
-    text = text.substr(0, ShortText::kCapacity);
     CopyShort(bytes + used, text.data(), text.size());
     used += text.size();
   }
   template <typename PutForm>
   void Put(std::string_view text, PutForm put) {
-    if (Full()) return;
-    used += put(bytes + used, text.substr(0, ShortText::kCapacity));
+    used += put(bytes + used, text);
   }
-  std::size_t Kept() const { return std::min(used, ShortText::kCapacity); }
 };
-static_assert(kLineSpace >= ShortText::kCapacity * (1 + kLongestForm) + kPutSlack);
 
-// The ShortText form of a line composed in place.
+// The link line at its longest: the literals, the sysop's URL prefix as it
+// is, and three texts of 255 bytes in their longest forms (a name in the
+// href and as the link text, the grouped size). The last of them may store
+// a put's slack past the line; the description line is far shorter.
+constexpr std::string_view kLinkStart = "<pre><a href=\"";
+constexpr std::string_view kLinkNameEnd = "\">";
+constexpr std::string_view kLinkSizeStart = "</a>     filesize: <b>";
+constexpr std::string_view kLinkEnd = "</b></pre>";
+constexpr std::size_t kLongestLinkLine = kLinkStart.size() + ShortText::kCapacity + kLinkNameEnd.size() +
+                                         kLinkSizeStart.size() + kLinkEnd.size() +
+                                         3 * ShortText::kCapacity * kLongestForm;
+static_assert(kLineSpace >= kLongestLinkLine + kPutSlack);
+
+// A line composed in place, as a string.
 template <typename Compose>
-ShortText LineOf(Compose compose) {
+std::string LineOf(Compose compose) {
   char space[kLineSpace];
-  return ShortText(std::string_view(space, compose(space)));
+  return std::string(space, compose(space));
 }
 
 }  // namespace
@@ -54,40 +56,48 @@ void AppendHtmlEscaped(ShortText& line, std::string_view text) { AppendPut(line,
 
 void AppendHrefName(ShortText& line, std::string_view fileName) { AppendPut(line, fileName, PutHrefName); }
 
-ShortText AreaTitleLine(const ShortText& areaTitle) {
-  return Compose("<head><title>", areaTitle.view(), "</title></head>");
+std::size_t ComposeAreaTitleLine(char* space, const ShortText& areaTitle) {
+  return ComposeParts(space, "<head><title>", areaTitle.view(), "</title></head>");
 }
 
-ShortText AreaHeadingLine(const ShortText& areaTitle) {
-  return Compose("<body><h2><center>", areaTitle.view(), "</center></h2>");
+std::size_t ComposeAreaHeadingLine(char* space, const ShortText& areaTitle) {
+  return ComposeParts(space, "<body><h2><center>", areaTitle.view(), "</center></h2>");
 }
 
 std::size_t ComposeLinkLine(char* space, const ShortText& urlPrefix, const ShortText& fileName,
                             const ShortText& sizeText) {
   LineInPlace line{space};
-  line.Put("<pre><a href=\"");
+  line.Put(kLinkStart);
   line.Put(urlPrefix.view());
   line.Put(fileName.view(), PutHrefName);
-  line.Put("\">");
+  line.Put(kLinkNameEnd);
   line.Put(fileName.view(), PutHtmlEscaped);
-  line.Put("</a>     filesize: <b>");
+  line.Put(kLinkSizeStart);
   line.Put(GroupThousands(sizeText).view(), PutHtmlEscaped);
-  line.Put("</b></pre>");
-  return line.Kept();
+  line.Put(kLinkEnd);
+  return line.used;
 }
 
 std::size_t ComposeDescriptionLine(char* space, const ShortText& text) {
   LineInPlace line{space};
   line.Put(text.view(), PutHtmlEscaped);
   line.Put("<br>");
-  return line.Kept();
+  return line.used;
 }
 
-ShortText LinkLine(const ShortText& urlPrefix, const ShortText& fileName, const ShortText& sizeText) {
+std::string AreaTitleLine(const ShortText& areaTitle) {
+  return LineOf([&](char* space) { return ComposeAreaTitleLine(space, areaTitle); });
+}
+
+std::string AreaHeadingLine(const ShortText& areaTitle) {
+  return LineOf([&](char* space) { return ComposeAreaHeadingLine(space, areaTitle); });
+}
+
+std::string LinkLine(const ShortText& urlPrefix, const ShortText& fileName, const ShortText& sizeText) {
   return LineOf([&](char* space) { return ComposeLinkLine(space, urlPrefix, fileName, sizeText); });
 }
 
-ShortText DescriptionLine(const ShortText& text) {
+std::string DescriptionLine(const ShortText& text) {
   return LineOf([&](char* space) { return ComposeDescriptionLine(space, text); });
 }
 

@@ -52,8 +52,11 @@ IoStatus CloseText(TextReader& reader);
 // A page goes out in whole chunks of this size, each at an offset that is a
 // multiple of it, so no write begins or ends inside a page of the file.
 inline constexpr std::size_t kWriteChunkSize = 32 * 1024;
-// A line composed in place is given this much room (see BeginLine).
-inline constexpr std::size_t kLineSpace = 2048;
+// A line composed in place is given this much room (see BeginLine): the
+// longest page line, a link line with every part at its longest form, and
+// the groups its last escaped part may store past it; pages/page_lines.cc
+// adds them up and asserts they fit.
+inline constexpr std::size_t kLineSpace = 6 * 1024;
 // A chunk, and room for a line begun just before the chunk is full.
 inline constexpr std::size_t kWriteBufferSize = kWriteChunkSize + kLineSpace + 2;
 
@@ -71,12 +74,9 @@ IoStatus WriteTextLine(TextWriter& writer, const ShortText& line);
 // A line composed in place, straight into the buffer: BeginLine writes out
 // a whole chunk when one is buffered, keeping the bytes past it, and gives
 // where the line starts, with kLineSpace bytes and a line end free; the line
-// is composed there, at most 255 bytes of it kept, and EndLine adds CR LF
-// after the `length` bytes kept. WriteTextLine begins its lines the same
-// way, so a chunk is written out at the first line begun with a chunk or
-// more buffered. The space is room for a line of 255 bytes with the longest
-// form a last part can take before the cut (six bytes for each of 255), and
-// for whole groups stored past it.
+// is composed there, whole, and EndLine adds CR LF after its `length`
+// bytes. WriteTextLine begins its lines the same way, so a chunk is written
+// out at the first line begun with a chunk or more buffered.
 IoStatus BeginLine(TextWriter& writer, char*& bytes);
 void EndLine(TextWriter& writer, std::size_t length);
 // Writes out what is buffered and closes the file.

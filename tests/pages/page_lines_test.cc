@@ -66,13 +66,16 @@ TEST(PageLines, EscapingAgreesWithTheRuleAtEveryPositionLengthAndRoom) {
   }
 }
 
-TEST(PageLines, EscapedTextsAreStillCutAfter255Characters) {
-  const ShortText description(std::string(100, '<'));  // 400 characters once escaped
-  const ShortText line = DescriptionLine(description);
-  ASSERT_EQ(line.size(), 255u);
-  EXPECT_EQ(line.view().substr(0, 8), "&lt;&lt;");
-  EXPECT_EQ(line.view().substr(252), "&lt") << "the cut may fall inside an entity";
+TEST(PageLines, EscapedTextsGoIntoTheirLinesWhole) {
+  std::string lessThan;
+  for (int i = 0; i < 100; ++i) lessThan += "&lt;";
+  EXPECT_EQ(DescriptionLine(ShortText(std::string(100, '<'))), lessThan + "<br>");
+  std::string shades;
+  for (int i = 0; i < 255; ++i) shades += "&#9617;";
+  EXPECT_EQ(DescriptionLine(ShortText(std::string(300, '\xB0'))), shades + "<br>")
+      << "the text keeps its first 255 bytes, the line all of their references";
 
+  // The ShortText helpers still cut at 255.
   ShortText href;
   AppendHrefName(href, std::string(200, ' '));
   EXPECT_EQ(href.size(), 255u);
@@ -80,11 +83,42 @@ TEST(PageLines, EscapedTextsAreStillCutAfter255Characters) {
 }
 
 TEST(PageLines, LinkLineGroupsTheStoredSizeText) {
-  EXPECT_EQ(LinkLine(ShortText("/dl/"), ShortText("README.TXT"), ShortText("1234")).view(),
+  EXPECT_EQ(LinkLine(ShortText("/dl/"), ShortText("README.TXT"), ShortText("1234")),
             "<pre><a href=\"/dl/README.TXT\">README.TXT</a>     filesize: <b>1,234</b></pre>");
-  EXPECT_EQ(LinkLine(ShortText("/a&b/"), ShortText("X.Z"), ShortText("-12<4")).view(),
+  EXPECT_EQ(LinkLine(ShortText("/a&b/"), ShortText("X.Z"), ShortText("-12<4")),
             "<pre><a href=\"/a&b/X.Z\">X.Z</a>     filesize: <b>-1,2&lt;4</b></pre>")
       << "the prefix is the sysop's own; the size is grouped, then escaped";
+}
+
+// A line past 255 bytes keeps its closing tags: the prefix, the name in
+// both its forms and the size add up, each part whole.
+TEST(PageLines, LinkLinePast255BytesKeepsEveryPart) {
+  // Built by appends: GCC 12 warns wrongly about a literal plus a temporary string.
+  const std::string prefix = std::string("/").append(150, 'p').append("/");
+  const std::string name = std::string("A&B \xB0\x01").append(40, 'n').append(".ZIP");
+  const std::string line = LinkLine(ShortText(prefix), ShortText(name), ShortText("12\r4"));
+  const std::string want = "<pre><a href=\"" + prefix + "A&amp;B%20%B0%01" + std::string(40, 'n') + ".ZIP\">" +
+                           "A&amp;B &#9617;&#9786;" + std::string(40, 'n') + ".ZIP" +
+                           "</a>     filesize: <b>1,2&#9834;4</b></pre>";
+  EXPECT_EQ(line, want);
+  EXPECT_GT(line.size(), 255u);
+
+  // Every part at its longest: 255 bytes each, every byte in its longest form.
+  const std::string longest = LinkLine(ShortText(std::string(255, '/')), ShortText(std::string(255, '&')),
+                                       ShortText(std::string(255, '\xDB')));
+  std::string ampersands;
+  for (int i = 0; i < 255; ++i) ampersands += "&amp;";
+  // The grouped size keeps its first 255 bytes: 192 blocks and 63 commas.
+  std::string size;
+  for (int i = 0; i < 255; ++i) size += i % 4 == 3 ? "," : "&#9608;";
+  EXPECT_EQ(longest, "<pre><a href=\"" + std::string(255, '/') + ampersands + "\">" + ampersands +
+                         "</a>     filesize: <b>" + size + "</b></pre>");
+}
+
+TEST(PageLines, HeadingLinesHoldTitlesWhole) {
+  const ShortText title(std::string(254, 't') + "X");
+  EXPECT_EQ(AreaTitleLine(title), "<head><title>" + std::string(title.view()) + "</title></head>");
+  EXPECT_EQ(AreaHeadingLine(title), "<body><h2><center>" + std::string(title.view()) + "</center></h2>");
 }
 
 TEST(PageLines, TotalsLineCountsIn64Bits) {

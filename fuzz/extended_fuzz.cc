@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < description.lineCount; ++i) {
     FBPAGE_FUZZ_CHECK(description.lines[i].view().find('\0') == std::string_view::npos);
     FBPAGE_FUZZ_CHECK(description.lines[i].view().find('\r') == std::string_view::npos);
+    // Display codes leave no Ctrl-A or ESC behind.
+    FBPAGE_FUZZ_CHECK(description.lines[i].view().find_first_of("\x01\x1b") == std::string_view::npos);
   }
   return 0;
 }

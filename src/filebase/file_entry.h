@@ -19,7 +19,7 @@ struct FileEntry {
   ShortText fileName;
   std::uint32_t dataOffset = 0;
   ShortText sizeText;
-  ShortText description;
+  ShortText description;  // without display codes
   bool hasExtended = false;
 };
 

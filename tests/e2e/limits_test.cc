@@ -155,6 +155,24 @@ TEST_F(Limits, AreaLinesOf255And256Characters) {
   EXPECT_TRUE(Page("CUT.htm").starts_with(Heading("Title")));
 }
 
+// A page name and a title that fill an area line make index and heading
+// lines past 255 bytes; they hold their closing tags.
+TEST_F(Limits, LinesOfLongConfigurationTextsAreWhole) {
+  const std::string page = std::string(110, 'p').append(".htm");
+  const std::string title = std::string(120, 't').append("<i>T</i>");
+  const std::string areaLine = "AREA " + page + " /dl/ " + title;
+  ASSERT_LE(areaLine.size(), 255u);
+  Area("AREA", {{"A.TXT", "1", "a", {}}});
+  Configure({areaLine});
+
+  const RunResult run = Run();
+  ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+  const std::string link = "<a href=\"" + page + "\">" + title + "</a>";
+  ASSERT_GT(link.size(), 255u);
+  EXPECT_TRUE(Page("index.htm").ends_with(CrLfLines({link, "</body>"})));
+  EXPECT_TRUE(Page(page).starts_with(Heading(title)));
+}
+
 // Bytes 0x00 to 0xFF, in four runs of 64, without those `field` cannot hold.
 std::string Bytes(int run, std::string_view without) {
   std::string bytes;

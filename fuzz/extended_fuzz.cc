@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string_view line; TakeLine(packed, line); ++lines) {
     FBPAGE_FUZZ_CHECK(line.find('\0') == std::string_view::npos);
     FBPAGE_FUZZ_CHECK(line.find('\r') == std::string_view::npos);
+    // Display codes leave no Ctrl-A or ESC behind.
+    FBPAGE_FUZZ_CHECK(line.find_first_of("\x01\x1b") == std::string_view::npos);
   }
   FBPAGE_FUZZ_CHECK(lines == description.lineCount);
   return 0;

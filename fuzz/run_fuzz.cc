@@ -21,10 +21,26 @@ std::string Directory(const std::string& name) {
   return path;
 }
 
-bool EndsWith(const std::string& path, std::string_view tail) {
+std::string Bytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return bytes.ends_with(tail);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+bool EndsWith(const std::string& path, std::string_view tail) { return Bytes(path).ends_with(tail); }
+
+// An area page of the file base's texts is ASCII, and CR and LF stand only
+// as line ends: every text byte outside TAB and 0x20-0x7E became a reference.
+bool PlainLines(const std::string& path) {
+  const std::string bytes = Bytes(path);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      ++i;
+    } else if ((c < 0x20 && c != '\t') || c >= 0x7F) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -60,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FBPAGE_FUZZ_CHECK(EndsWith(www + "/index.htm", "</body>\r\n"));
     FBPAGE_FUZZ_CHECK(EndsWith(www + "/area.htm", "</body>\r\n"));
     FBPAGE_FUZZ_CHECK(EndsWith(www + "/again.htm", "</body>\r\n"));
+    FBPAGE_FUZZ_CHECK(PlainLines(www + "/area.htm") && PlainLines(www + "/again.htm"));
   } else {
     FBPAGE_FUZZ_CHECK(status == platform::kShortRead || status == platform::kFileNotFound);
   }

@@ -66,8 +66,12 @@ Failure WriteEntry(PageFile& page, const ShortText& urlPrefix, const PageEntry& 
 
 // Everything from the heading to the published page; the files are open.
 Failure WritePage(AreaFiles& files, const ShortText& areaTitle, const ShortText& urlPrefix) {
-  FBPAGE_RETURN_IF_FAILED(WritePageLine(files.page, Place::kWriteAreaHeading, AreaTitleLine(areaTitle)));
-  FBPAGE_RETURN_IF_FAILED(WritePageLine(files.page, Place::kWriteAreaHeading, AreaHeadingLine(areaTitle)));
+  FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(files.page, [&](char* space) {
+                                  return ComposeAreaTitleLine(space, areaTitle);
+                                }), files.page.path.view()));
+  FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(files.page, [&](char* space) {
+                                  return ComposeAreaHeadingLine(space, areaTitle);
+                                }), files.page.path.view()));
 
   // An empty index is an area with no files yet, so the end is tested first.
   AreaTotals totals;

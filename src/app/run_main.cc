@@ -40,8 +40,9 @@ Failure PeekConfigEnd(RunFiles& files, bool& atEnd) {
 // One area line: its console line, its link on the index page, its page.
 Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry& area) {
   FBPAGE_RETURN_IF_FAILED(ShowText(Compose(kProcessingText, area.areaCode.view())));
-  FBPAGE_RETURN_IF_FAILED(
-      WritePageLine(files.index, Place::kWriteIndexLink, IndexLinkLine(area.pageName, area.areaTitle)));
+  FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteIndexLink, PutComposedLine(files.index, [&](char* space) {
+                                  return ComposeIndexLinkLine(space, area.pageName, area.areaTitle);
+                                }), files.index.path.view()));
   return BuildAreaPage(Compose(settings.fileBaseDir.view(), area.areaCode.view()), area.areaTitle, area.urlPrefix,
                        Compose(settings.outputDir.view(), area.pageName.view()));
 }

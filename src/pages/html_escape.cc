@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pages/cp437.h"
 #include "text/byte_groups.h"
+#include "text/characters.h"
 
 namespace fbpage {
 namespace {
 
-// What a byte becomes in a page: up to six bytes, kept in eight so that one
-// fixed-size copy writes any of them.
+// What a byte becomes in a page: up to seven bytes, kept in eight so that
+// one fixed-size copy writes any of them.
 struct ByteForms {
   char bytes[256][8];
   unsigned char length[256];
@@ -20,13 +22,29 @@ constexpr void SetForm(ByteForms& forms, unsigned char c, std::string_view form)
   forms.length[c] = static_cast<unsigned char>(form.size());
 }
 
-// & < > " as entities; every other byte as it is.
-constexpr ByteForms HtmlForms() {
+// A byte's CP437 character as a decimal reference, "&#9617;" for 0xB0.
+void SetReference(ByteForms& forms, unsigned char c) {
+  char digits[5];
+  std::size_t count = 0;
+  for (unsigned point = Cp437CodePoint(c); point != 0; point /= 10) digits[count++] = static_cast<char>('0' + point % 10);
+  char form[8] = {'&', '#'};
+  std::size_t used = 2;
+  while (count > 0) form[used++] = digits[--count];
+  form[used++] = ';';
+  SetForm(forms, c, std::string_view(form, used));
+}
+
+// & < > " as entities; control bytes but TAB, and bytes from 0x7F on, as
+// the references of their CP437 characters; NUL dropped; every other byte
+// as it is.
+ByteForms HtmlForms() {
   ByteForms forms{};
   for (unsigned c = 0; c < 256; ++c) {
     forms.bytes[c][0] = static_cast<char>(c);
     forms.length[c] = 1;
+    if ((c > 0 && c < 0x20 && c != '\t') || c >= 0x7F) SetReference(forms, static_cast<unsigned char>(c));
   }
+  SetForm(forms, '\0', "");
   SetForm(forms, '&', "&amp;");
   SetForm(forms, '<', "&lt;");
   SetForm(forms, '>', "&gt;");
@@ -40,7 +58,7 @@ constexpr bool StaysInHref(unsigned char c) {
 }
 
 // Percent-encoded unless it stays; of those that stay only & has an entity.
-constexpr ByteForms HrefForms() {
+ByteForms HrefForms() {
   constexpr char kHex[] = "0123456789ABCDEF";
   ByteForms forms = HtmlForms();
   for (unsigned c = 0; c < 256; ++c) {
@@ -51,8 +69,8 @@ constexpr ByteForms HrefForms() {
   return forms;
 }
 
-constexpr ByteForms kHtmlForms = HtmlForms();
-constexpr ByteForms kHrefForms = HrefForms();
+const ByteForms kHtmlForms = HtmlForms();
+const ByteForms kHrefForms = HrefForms();
 
 // The form of each byte of `text` in turn, one at a time. Every form is
 // stored as eight bytes, so up to seven past the count may change.
@@ -83,10 +101,13 @@ struct EscapeCursor {
   }
 };
 
-// Marks the bytes of `group` that have an entity. " and & differ only in
-// bit 2, < and > only in bit 1: with those bits set, two tests find all four.
+// Marks the bytes of `group` that are not plain: control bytes, bytes from
+// 0x7F on, and the four with an entity. " and & differ only in bit 2, < and
+// > only in bit 1: with those bits set, two tests find all four.
 std::uint64_t EntityMarks(std::uint64_t group) {
-  return GroupMarksEqual(group | kEachByte * 0x04, '&') | GroupMarksEqual(group | kEachByte * 0x02, '>');
+  return GroupMarksEqual(group | kEachByte * 0x04, '&') | GroupMarksEqual(group | kEachByte * 0x02, '>') |
+         GroupMarksBelow(group, static_cast<unsigned char>(kSpace)) | (group & kEachHighBit) |
+         GroupMarksEqual(group, 0x7F);
 }
 
 }  // namespace

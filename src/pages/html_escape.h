@@ -1,5 +1,6 @@
 // Putting texts from the file base into a page: HTML escaping (& < > " as
-// entities) and the percent-encoding of a file name in a link. Each Put
+// entities, CP437 bytes and control bytes as character references) and the
+// percent-encoding of a file name in a link. Each Put
 // writes at `out` and gives the count of bytes written; it works in whole
 // groups, so it may change up to kPutSlack bytes past that count, and each
 // byte becomes at most kLongestForm bytes.
@@ -10,10 +11,13 @@
 
 namespace fbpage {
 
-inline constexpr std::size_t kLongestForm = 6;
-inline constexpr std::size_t kPutSlack = 8;  // one group, or one stored form
+inline constexpr std::size_t kLongestForm = 7;  // "&#9617;"
+inline constexpr std::size_t kPutSlack = 8;     // one group, or one stored form
 
-// Eight bytes at a time where none needs an entity.
+// & < > " as entities; a byte 0x80-0xFF, 0x7F, or 0x01-0x1F but TAB as the
+// reference of its CP437 character ("&#9617;" for 0xB0, "&#9786;" for 0x01);
+// NUL dropped; other bytes as they are. Eight bytes at a time where none
+// needs a form.
 std::size_t PutHtmlEscaped(char* out, std::string_view text);
 // Every byte outside A-Z a-z 0-9 - . _ ~ ! $ & ' ( ) * + , ; = : @ as %XX,
 // then HTML-escaped (only & of those needs it).

@@ -1,8 +1,9 @@
 // The lines of an area page and of the console line that ends an area.
 // Texts from the file base are written by uploaders, so they are HTML-escaped
-// (& < > "); a file name in a link is percent-encoded first. Texts from the
-// configuration are the sysop's own and go in as written. Every line is cut
-// after its 255th byte, as a ShortText is.
+// (& < > " as entities, CP437 and control bytes as character references); a
+// file name in a link is percent-encoded first. Texts from the configuration
+// are the sysop's own and go in as written. A page line holds all of its
+// parts whole: each text is at most 255 bytes, as it was read.
 #pragma once
 
 #include <cstddef>
@@ -23,18 +24,39 @@ inline constexpr std::string_view kSeparatorLine = "<hr>";
 inline constexpr std::string_view kBodyEndLine = "</body>";
 inline constexpr std::string_view kAreaDoneText = " .. done!";
 
-// A line composed in place takes whole parts until 255 bytes stand, so its
-// space needs room for 255 bytes, the longest form of a last part of 255
-// (six bytes for each), and the slack of a put that works in whole groups.
-inline constexpr std::size_t kLineSpace = ShortText::kCapacity * (1 + kLongestForm) + kPutSlack;
+// A line composed in place holds every part whole. The longest is the link
+// line: its literals, the sysop's URL prefix as it is, and three texts of
+// 255 bytes in their longest forms (a name in the href and as the link
+// text, the grouped size); its last part may store a put's slack past it.
+inline constexpr std::string_view kLinkStart = "<pre><a href=\"";
+inline constexpr std::string_view kLinkNameEnd = "\">";
+inline constexpr std::string_view kLinkSizeStart = "</a>     filesize: <b>";
+inline constexpr std::string_view kLinkEnd = "</b></pre>";
+inline constexpr std::size_t kLineSpace = kLinkStart.size() + ShortText::kCapacity + kLinkNameEnd.size() +
+                                          kLinkSizeStart.size() + kLinkEnd.size() +
+                                          3 * ShortText::kCapacity * kLongestForm + kPutSlack;
 
-ShortText AreaTitleLine(const ShortText& areaTitle);
-ShortText AreaHeadingLine(const ShortText& areaTitle);
-// The link and description lines of an entry, composed in place at `space`
-// with kLineSpace bytes free; each gives the count of its bytes kept.
+// Each composes its line in place, at `space` with kLineSpace bytes free,
+// and gives the count of its bytes.
+std::size_t ComposeAreaTitleLine(char* space, const ShortText& areaTitle);
+std::size_t ComposeAreaHeadingLine(char* space, const ShortText& areaTitle);
 std::size_t ComposeLinkLine(char* space, const ShortText& urlPrefix, const ShortText& fileName,
                             const ShortText& sizeText);
 std::size_t ComposeDescriptionLine(char* space, std::string_view text);
+// Parts of at most 255 bytes each, joined as they are: for lines made of
+// the sysop's own texts.
+template <typename... Parts>
+std::size_t ComposeParts(char* space, const Parts&... parts) {
+  static_assert(sizeof...(Parts) * ShortText::kCapacity <= kLineSpace);
+  std::size_t used = 0;
+  const auto put = [&](std::string_view part) {
+    CopyShort(space + used, part.data(), part.size());
+    used += part.size();
+  };
+  (put(std::string_view(parts)), ...);
+  return used;
+}
+
 ShortText TotalsLine(const AreaTotals& totals);
 // A CR first, so it overwrites the progress text of the console line.
 ShortText MissingAreaLine(const ShortText& basePath);

@@ -31,7 +31,6 @@ constexpr PlaceInfo kPlaces[] = {
     {kReadDataRecord, 0x0C07, 0x0081, kRead},
     {kOpenExtendedFile, 0x0C4A, 0x0019, kOpen},
     {kReadExtendedLine, 0x0C4A, 0x0066, kRead},
-    {kPeekExtendedEnd, 0x0C4A, 0x009B, kRead},
     {kCloseExtendedFile, 0x0C4A, 0x00D2, kClose},
     {kWriteAreaEntry, 0x0B3E, 0x0141, kWrite},
     {kWriteAreaClosing, 0x0B3E, 0x01F3, kWrite},

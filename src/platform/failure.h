@@ -31,8 +31,7 @@ enum class Place : std::uint8_t {
   kReadIndexRecord,
   kReadDataRecord,
   kOpenExtendedFile,
-  kReadExtendedLine,
-  kPeekExtendedEnd,
+  kReadExtendedLine,  // the read of a file's block
   kCloseExtendedFile,
   kWriteAreaEntry,
   kWriteAreaClosing,

@@ -135,6 +135,13 @@ IoStatus ReadSome(File file, char* buffer, std::size_t want, std::size_t& got) {
 
 IoStatus ReadAt(File file, std::uint64_t position, char* buffer, std::size_t want) {
   std::size_t got = 0;
+  const IoStatus status = ReadUpToAt(file, position, buffer, want, got);
+  if (status.ok() && got < want) return IoStatus{kShortRead, 0};
+  return status;
+}
+
+IoStatus ReadUpToAt(File file, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got) {
+  got = 0;
   if (Injected(Operation::kRead, file.fd)) return StatusFromErrno(Operation::kRead, {});
   while (got < want) {
     const ssize_t n = ::pread(file.fd, buffer + got, want - got, static_cast<off_t>(position + got));
@@ -142,7 +149,7 @@ IoStatus ReadAt(File file, std::uint64_t position, char* buffer, std::size_t wan
       if (errno == EINTR) continue;
       return StatusFromErrno(Operation::kRead, {});
     }
-    if (n == 0) return IoStatus{kShortRead, 0};
+    if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   return {};

@@ -46,6 +46,10 @@ IoStatus ReadSome(File file, char* buffer, std::size_t want, std::size_t& got);
 // Reads exactly `want` bytes at `position`; fewer there is kShortRead.
 IoStatus ReadAt(File file, std::uint64_t position, char* buffer, std::size_t want);
 
+// Reads up to `want` bytes at `position`; `got` < `want` only where the file
+// ends first (0 at or past its end).
+IoStatus ReadUpToAt(File file, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got);
+
 IoStatus SetPosition(File file, std::uint64_t position);
 IoStatus FileSize(File file, std::uint64_t& size);
 

@@ -58,8 +58,8 @@ IoStatus CloseText(TextReader& reader);
 // multiple of it, so no write begins or ends inside a page of the file.
 inline constexpr std::size_t kWriteChunkSize = 32 * 1024;
 // A line composed in place is given this much room (see BeginLine); what
-// composes one says how much it needs.
-inline constexpr std::size_t kLineRoom = 2048;
+// composes one says how much it needs, and the page asserts it fits.
+inline constexpr std::size_t kLineRoom = 6 * 1024;
 // A chunk, and room for a line begun just before the chunk is full.
 inline constexpr std::size_t kWriteBufferSize = kWriteChunkSize + kLineRoom + 2;
 
@@ -77,10 +77,9 @@ IoStatus WriteTextLine(TextWriter& writer, const ShortText& line);
 // A line composed in place, straight into the buffer: BeginLine writes out
 // a whole chunk when one is buffered, keeping the bytes past it, and gives
 // where the line starts, with kLineRoom bytes and a line end free; the line
-// is composed there, at most 255 bytes of it kept, and EndLine adds CR LF
-// after the `length` bytes kept. WriteTextLine begins its lines the same
-// way, so a chunk is written out at the first line begun with a chunk or
-// more buffered.
+// is composed there, whole, and EndLine adds CR LF after its `length`
+// bytes. WriteTextLine begins its lines the same way, so a chunk is written
+// out at the first line begun with a chunk or more buffered.
 IoStatus BeginLine(TextWriter& writer, char*& bytes);
 void EndLine(TextWriter& writer, std::size_t length);
 // Writes out what is buffered and closes the file.

@@ -199,17 +199,18 @@ TEST_F(Site, FileNamesArePercentEncodedInLinks) {
             PageOf("Odd",
                    {"<hr>", Link("/o/MYFILE%20.TXT", "MYFILE .TXT", "1"), "space<br>", "<hr>",
                     Link("/o/TOP%2310%25.ZIP", "TOP#10%.ZIP", "2"), "hash and percent<br>", "<hr>",
-                    Link("/o/A%3F%E9%01.Z~=", std::string("A?\xE9\x01.Z~="), "3"), "high and control<br>"},
+                    Link("/o/A%3F%E9%01.Z~=", "A?&#920;&#9786;.Z~=", "3"), "high and control<br>"},
                    "3", "6"));
 }
 
-TEST_F(Site, LongUrlPrefixCutsTheLinkLineAt255) {
+TEST_F(Site, LongUrlPrefixKeepsTheLinkLineWhole) {
   const std::string prefix = "/" + std::string(228, 'p') + "/";  // the link line passes 255
   Configure({"LONG long.htm " + prefix + " Long"});
   Area("LONG", {{"README.TXT", "1234", "d", {}}});
   const RunResult run = Run();
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
-  const std::string line = ("<pre><a href=\"" + prefix + "README.TXT\">README.TXT</a>").substr(0, 255);
+  const std::string line = Link(prefix + "README.TXT", "README.TXT", "1,234");
+  ASSERT_GT(line.size(), 255u);
   EXPECT_EQ(Page("long.htm"), PageOf("Long", {"<hr>", line, "d<br>"}, "1", "1,234"));
 }
 

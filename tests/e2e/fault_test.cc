@@ -304,15 +304,17 @@ const FaultCase kCases[] = {
     {"ExtendedLineReadFails",
      StandardArea,
      {FaultArgument("read", "AREA.exb", 1, EIO)}, 100, "0C4A:0066", "/base/AREA.exb: Input/output error\n"},
-    {"ExtendedEndTestFails",
+    {"LaterExtendedBlockReadFails",
      [](FaultSite& site) {
-       // The first line ends exactly at the end of its block.
+       // Each described file's block is one read, the first of them a text
+       // without a NUL that fills its block: the second read is the next file's.
        site.Configure({"AREA area.htm /dl/ Area"});
        site.WriteOldPages();
-       site.Area("AREA", {{"TOOLS.ZIP", "99", "", {std::string(510, 'e'), "more"}}});
+       site.Area("AREA", {{"TOOLS.ZIP", "99", "", {std::string(510, 'e'), "more"}},
+                          {"NEXT.ZIP", "1", "", {"next"}}});
        return kAreaConsole;
      },
-     {FaultArgument("read", "AREA.exb", 2, EIO)}, 100, "0C4A:009B", "/base/AREA.exb: Input/output error\n"},
+     {FaultArgument("read", "AREA.exb", 2, EIO)}, 100, "0C4A:0066", "/base/AREA.exb: Input/output error\n"},
     {"ExtendedFileCloseFails",
      StandardArea,
      {FaultArgument("close", "AREA.exb", 1, EIO)}, 101, "0C4A:00D2", "/base/AREA.exb: Input/output error\n"},

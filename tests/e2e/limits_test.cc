@@ -46,11 +46,10 @@ std::string Href(std::string_view name) {
   return Html(encoded);
 }
 
-// Every page line is cut after its 255th byte.
+// A page line holds all of its parts, however long.
 std::string LinkLine(const std::string& prefix, const std::string& name, const std::string& shownSize) {
-  return ("<pre><a href=\"" + prefix + Href(name) + "\">" + Html(name) + "</a>     filesize: <b>" + Html(shownSize) +
-          "</b></pre>")
-      .substr(0, 255);
+  return "<pre><a href=\"" + prefix + Href(name) + "\">" + Html(name) + "</a>     filesize: <b>" + Html(shownSize) +
+         "</b></pre>";
 }
 
 // Writes `bytes` at `position` of a file, making it at least `size` long;
@@ -106,20 +105,29 @@ TEST_F(Limits, HighestDataOffsetFindsItsRecordAndBlock) {
                                         "</body>"}));
 }
 
-TEST_F(Limits, FiftyLinesOf255Characters) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < 50; ++i) lines.push_back(std::string(254, static_cast<char>('A' + i % 26)) + '|');
-  Area("LONG", {{"LONG.TXT", "1", "", lines}, {"NEXT.TXT", "2", "", {"next"}}});
+// A description is its own block: 50 lines fit, and lines of 255 bytes
+// with their references and "<br>" whole; a longer text shows its first
+// 512 bytes.
+TEST_F(Limits, FiftyLinesAndLinesOf255CharactersInABlock) {
+  std::vector<std::string> fifty;
+  for (int i = 0; i < 51; ++i) fifty.push_back(std::string(7, static_cast<char>('A' + i % 26)) + '|');
+  const std::vector<std::string> wide = {std::string(255, '\xB1'), std::string(255, '&')};
+  const std::vector<std::string> over = {std::string(255, 'a'), std::string(255, 'b'), "next block"};
+  Area("LONG", {{"FIFTY.TXT", "1", "", fifty}, {"WIDE.TXT", "2", "", wide}, {"OVER.TXT", "3", "", over}});
   Configure({"LONG long.htm /dl/ Long"});
 
   const RunResult run = Run();
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
-  // A page line holds 255 characters, so "<br>" falls off each long line.
-  std::vector<std::string> expected = {"<hr>", LinkLine("/dl/", "LONG.TXT", "1")};
-  expected.insert(expected.end(), lines.begin(), lines.end());
-  for (const std::string& line : {std::string("<hr>"), LinkLine("/dl/", "NEXT.TXT", "2"), std::string("next<br>"),
-                                  std::string("<hr>"),
-                                  std::string("<pre>total files: <b>2</b>    total bytes: <b>3</b></pre>"),
+  std::vector<std::string> expected = {"<hr>", LinkLine("/dl/", "FIFTY.TXT", "1")};
+  for (int i = 0; i < 50; ++i) expected.push_back(fifty[i] + "<br>");  // the 51st is dropped
+  expected.push_back("<hr>");
+  expected.push_back(LinkLine("/dl/", "WIDE.TXT", "2"));
+  for (const std::string& line : wide) expected.push_back(Html(line) + "<br>");
+  expected.push_back("<hr>");
+  expected.push_back(LinkLine("/dl/", "OVER.TXT", "3"));
+  expected.push_back(over[0] + "<br>");
+  expected.push_back(over[1] + "<br>");  // 255 + CR LF + 255 = 512: the block ends here
+  for (const std::string& line : {std::string("<hr>"), std::string("<pre>total files: <b>3</b>    total bytes: <b>6</b></pre>"),
                                   std::string("<hr>"), std::string("</body>")}) {
     expected.push_back(line);
   }
@@ -147,6 +155,24 @@ TEST_F(Limits, AreaLinesOf255And256Characters) {
   EXPECT_TRUE(Page("CUT.htm").starts_with(Heading("Title")));
 }
 
+// A page name and a title that fill an area line make index and heading
+// lines past 255 bytes; they hold their closing tags.
+TEST_F(Limits, LinesOfLongConfigurationTextsAreWhole) {
+  const std::string page = std::string(110, 'p').append(".htm");
+  const std::string title = std::string(120, 't').append("<i>T</i>");
+  const std::string areaLine = "AREA " + page + " /dl/ " + title;
+  ASSERT_LE(areaLine.size(), 255u);
+  Area("AREA", {{"A.TXT", "1", "a", {}}});
+  Configure({areaLine});
+
+  const RunResult run = Run();
+  ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
+  const std::string link = "<a href=\"" + page + "\">" + title + "</a>";
+  ASSERT_GT(link.size(), 255u);
+  EXPECT_TRUE(Page("index.htm").ends_with(CrLfLines({link, "</body>"})));
+  EXPECT_TRUE(Page(page).starts_with(Heading(title)));
+}
+
 // Bytes 0x00 to 0xFF, in four runs of 64, without those `field` cannot hold.
 std::string Bytes(int run, std::string_view without) {
   std::string bytes;
@@ -154,6 +180,15 @@ std::string Bytes(int run, std::string_view without) {
     if (without.find(static_cast<char>(b)) == std::string_view::npos) bytes += static_cast<char>(b);
   }
   return bytes;
+}
+
+// The runs of part 0 hold the only display codes: 0x01 takes 0x02 with it,
+// and ESC, followed by 0x1C and not "[", goes alone. Sizes and names keep them.
+std::string WithoutCodesOfPart0(std::string text) {
+  for (const std::string_view code : {std::string_view("\x01\x02"), std::string_view("\x1b")}) {
+    if (const std::size_t at = text.find(code); at != std::string::npos) text.erase(at, code.size());
+  }
+  return text;
 }
 
 // `text` cut into pieces of `width`, the last one padded with `pad`.
@@ -167,7 +202,7 @@ std::vector<std::string> Pieces(const std::string& text, std::size_t width, char
   return pieces;
 }
 
-TEST_F(Limits, EveryByteValueInEveryTextGoesIntoThePagesUnchanged) {
+TEST_F(Limits, EveryByteValueInEveryTextGoesIntoThePages) {
   using namespace std::string_literals;
   // What each text cannot hold: a line end or Ctrl-Z in the configuration
   // and the .exb, a space between tokens and in a name, ETX in the record
@@ -193,7 +228,8 @@ TEST_F(Limits, EveryByteValueInEveryTextGoesIntoThePagesUnchanged) {
       files.push_back(file);
       const std::string name = file.name.substr(0, 8) + "." + file.name.substr(8);
       const std::string shownSize = sizes[i].substr(0, 3) + "," + sizes[i].substr(3, 3) + "," + sizes[i].substr(6);
-      entries += CrLfLines({"<hr>", LinkLine(prefix, name, shownSize), (Html(i == 0 ? extended : file.description) + "<br>").substr(0, 255)});
+      entries += CrLfLines({"<hr>", LinkLine(prefix, name, shownSize),
+                            Html(WithoutCodesOfPart0(i == 0 ? extended : file.description)) + "<br>"});
     }
     Area(code, files);
     areaLines.push_back(code + " " + code + ".htm " + prefix + " " + title);

@@ -105,6 +105,23 @@ TEST(ReadFileEntryTest, EntriesInIndexOrder) {
   area.Close();
 }
 
+// The one-line description loses its display codes; the size and the name
+// keep every byte. "#" (an anonymous upload with a description) marks one.
+TEST(ReadFileEntryTest, DescriptionWithoutCodesAnonymousMarkerCounts) {
+  const std::string ixb = IndexRecordBytes("A\x01h     ZIP", 0) + IndexRecordBytes("B       ZIP", 118);
+  const std::string dat = DataRecordBytes("1\x01h2", "\x01hSample\x01n \x1b[1;31mred\x1b[0m", '#') +
+                          DataRecordBytes("3", "plain", '"');
+  AreaFiles area(ixb, dat);
+  ASSERT_TRUE(area.Open());
+  const std::vector<FileEntry> entries = area.ReadAll();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(Text(entries[0].page.fileName), "A\x01h.ZIP");
+  EXPECT_EQ(Text(entries[0].page.sizeText), "1\x01h2");
+  EXPECT_EQ(Text(entries[0].page.description), "Sample red");
+  EXPECT_TRUE(entries[0].hasExtended);
+  EXPECT_FALSE(entries[1].hasExtended) << "an anonymous upload without one";
+}
+
 struct PositionCase {
   const char* name;
   std::string offsetBytes;  // bytes 11 to 13 of the index record

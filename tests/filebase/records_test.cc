@@ -121,26 +121,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "\r\n\t\x1a\x00\xe9<b>&"s}),
     testing::RowName());
 
-struct MarkerCase {
-  const char* name;
-  char marker;
-  bool extended;
-};
-
-class MarkerTest : public ::testing::TestWithParam<MarkerCase> {};
-
-TEST_P(MarkerTest, OnlyAnExclamationMarkAtByte113) {
-  // Its neighbours are "#" and "!" so only byte 113 itself can decide.
-  const std::string bytes = RawDataRecord("1\x03", "d\x03", GetParam().marker);
-  EXPECT_EQ(DecodeDataRecord(bytes.data()).extMarker == kExtendedMarker, GetParam().extended);
+// Byte 113 is 0x20 plus flags: bit 0 an extended description, bit 1 an
+// anonymous upload. The BBS writes " ", "!", "\"" and "#"; only "!" and "#"
+// mark a description, and every other value of the byte marks none.
+TEST(MarkerTest, EveryValueOfByte113) {
+  for (int value = 0; value < 256; ++value) {
+    // Its neighbours are "#" and "!" so only byte 113 itself can decide.
+    const std::string bytes = RawDataRecord("1\x03", "d\x03", static_cast<char>(value));
+    const bool extended = value == 0x21 || value == 0x23;
+    EXPECT_EQ(MarksExtended(DecodeDataRecord(bytes.data()).extMarker), extended) << "byte " << value;
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Rows, MarkerTest,
-                         ::testing::Values(MarkerCase{"exclamation_mark", '!', true},
-                                           MarkerCase{"hash_sign", '#', false}, MarkerCase{"space", ' ', false},
-                                           MarkerCase{"nul", '\0', false}, MarkerCase{"high_bit_set", '\xa1', false},
-                                           MarkerCase{"letter", 'Y', false}),
-                         testing::RowName());
 
 TEST(ExtendedBlockStartTest, RecordNumberTimes512) {
   EXPECT_EQ(ExtendedBlockStart(0), 0u);

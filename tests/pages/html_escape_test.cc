@@ -16,10 +16,11 @@ using testing::HtmlEscapedByteByByte;
 // Escaping agrees with the rule byte by byte, for texts on both sides of
 // whole groups of eight and sixteen with the four at every position
 // (and a second one further on), among near misses (one bit away, or with
-// the high bit set); it leaves the bytes past the count and the slack alone,
-// and reads nothing past the text (the bytes after it would be escaped).
+// the high bit set) and the bytes at the edges of plain (0x1F, 0x20, 0x7E,
+// 0x7F, 0x80, TAB, NUL); it leaves the bytes past the count and the slack
+// alone, and reads nothing past the text (the bytes after it would be escaped).
 TEST(HtmlEscapeTest, AgreesWithTheRuleAtEveryPositionAndLength) {
-  const std::string fillers = "ab'$=?.\xA6\xBC\xA2 ~\x7F%;:\x00"s;
+  const std::string fillers = "ab'$=?.\xA6\xBC\xA2 ~\x7F%;:\x00\x1F\x80\t\x01\xFF"s;
   {
     for (std::size_t length = 0; length <= 40; ++length) {
       for (std::size_t at = 0; at <= length; ++at) {
@@ -54,6 +55,50 @@ TEST(HtmlEscapeTest, EveryShortTextOverFourBytesAgreesWithTheRule) {
       const std::size_t used = PutHtmlEscaped(out.data(), text);
       ASSERT_EQ(out.substr(0, used), HtmlEscapedByteByByte(text)) << text;
     }
+  }
+}
+
+std::string Escaped(std::string_view text) {
+  std::string out(text.size() * kLongestForm + kPutSlack, '#');
+  return out.substr(0, PutHtmlEscaped(out.data(), text));
+}
+
+// The references against the glyphs of the printed code page (in the test
+// support), for every byte from 0x80 on, each alone and all in one text.
+TEST(HtmlEscapeTest, EveryHighByteIsItsCp437Character) {
+  std::string all, want;
+  for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+    const std::string text(1, static_cast<char>(byte));
+    const std::string reference = "&#" + std::to_string(testing::Cp437Glyph(static_cast<unsigned char>(byte))) + ";";
+    EXPECT_EQ(Escaped(text), reference) << "byte " << byte;
+    all += text;
+    want += reference;
+  }
+  EXPECT_EQ(Escaped(all), want);
+  EXPECT_EQ(Escaped("\xB0\xB1\xB2"), "&#9617;&#9618;&#9619;");
+  EXPECT_EQ(Escaped("caf\x82"), "caf&#233;");
+}
+
+TEST(HtmlEscapeTest, ControlBytesAreTheirGlyphsButTabAndNul) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string escaped;
+  } rows[] = {
+      {"0x01 is a smiling face", "\x01", "&#9786;"},
+      {"CR and LF do not end the line", "a\rb\nc", "a&#9834;b&#9689;c"},
+      {"ESC and 0x1F", "\x1B\x1F", "&#8592;&#9660;"},
+      {"DEL is a house", "\x7F", "&#8962;"},
+      {"TAB stays", "a\tb", "a\tb"},
+      {"NUL is dropped", "a\0b\0"s, "ab"},
+      {"space and tilde are plain", " ~", " ~"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(Escaped(row.text), row.escaped) << row.name;
+  for (unsigned byte = 0x01; byte < 0x20; ++byte) {
+    if (byte == '\t') continue;
+    EXPECT_EQ(Escaped(std::string(1, static_cast<char>(byte))),
+              "&#" + std::to_string(testing::Cp437Glyph(static_cast<unsigned char>(byte))) + ";")
+        << "byte " << byte;
   }
 }
 

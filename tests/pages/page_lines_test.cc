@@ -16,9 +16,23 @@ using testing::Text;
 
 // The two lines an entry's page lines are composed as in a run: in place,
 // in a space of the size the page writer gives.
-std::string LinkLine(const std::string& prefix, const std::string& name, const std::string& size) {
+std::string LinkLine(const ShortText& prefix, const ShortText& name, const ShortText& size) {
   char space[kLineSpace];
-  return std::string(space, ComposeLinkLine(space, ShortText(prefix), ShortText(name), ShortText(size)));
+  return std::string(space, ComposeLinkLine(space, prefix, name, size));
+}
+
+std::string LinkLine(const std::string& prefix, const std::string& name, const std::string& size) {
+  return LinkLine(ShortText(prefix), ShortText(name), ShortText(size));
+}
+
+std::string AreaTitleLine(const ShortText& title) {
+  char space[kLineSpace];
+  return std::string(space, ComposeAreaTitleLine(space, title));
+}
+
+std::string AreaHeadingLine(const ShortText& title) {
+  char space[kLineSpace];
+  return std::string(space, ComposeAreaHeadingLine(space, title));
 }
 
 std::string DescriptionLine(std::string_view text) {
@@ -58,8 +72,8 @@ TEST(PageLines, HtmlEscapingCoversTheFourSpecialCharacters) {
 TEST(PageLines, EscapingAgreesWithTheRuleAtEveryPositionLengthAndRoom) {
   // Texts are passed many bytes at a time; the fillers are near misses of the
   // four (one bit away, or with the high bit set). The size text is escaped
-  // after a prefix of every length that leaves the line part full or nearly
-  // full, so every cut is met.
+  // after prefixes of many lengths, past 255 bytes too: the line holds it
+  // whole.
   const std::string fillers = "ab'$=?.\xA6\xBC\xA2 ~\x7F%;:";
   std::vector<std::size_t> prefixes = {0, 100, 150};
   for (std::size_t held = 170; held <= 214; ++held) prefixes.push_back(held);
@@ -74,29 +88,32 @@ TEST(PageLines, EscapingAgreesWithTheRuleAtEveryPositionLengthAndRoom) {
           if (length > 20) text[length - 3] = '<';  // a second one, further on
           const std::string grouped = Text(GroupThousands(ShortText(text)));
           const std::string want = ("<pre><a href=\"" + prefix + "\"></a>     filesize: <b>" +
-                                    testing::HtmlEscapedByteByByte(grouped) + "</b></pre>")
-                                       .substr(0, 255);
+                                    testing::HtmlEscapedByteByByte(grouped) + "</b></pre>");
           ASSERT_EQ(LinkLine(prefix, "", text), want)
               << "held " << held << " length " << length << " at " << at << " special " << special;
         }
         if (held == 0) {
           ASSERT_EQ(DescriptionLine(std::string(length, '"')),
-                    (testing::HtmlEscapedByteByByte(std::string(length, '"')) + "<br>").substr(0, 255));
+                    testing::HtmlEscapedByteByByte(std::string(length, '"')) + "<br>");
         }
       }
     }
   }
 }
 
-TEST(PageLines, EscapedTextsAreStillCutAfter255Characters) {
-  const std::string line = DescriptionLine(std::string(100, '<'));  // 400 characters once escaped
-  ASSERT_EQ(line.size(), 255u);
-  EXPECT_EQ(line.substr(0, 8), "&lt;&lt;");
-  EXPECT_EQ(line.substr(252), "&lt") << "the cut may fall inside an entity";
+TEST(PageLines, EscapedTextsGoIntoTheirLinesWhole) {
+  std::string lessThan;
+  for (int i = 0; i < 100; ++i) lessThan += "&lt;";
+  EXPECT_EQ(DescriptionLine(std::string(100, '<')), lessThan + "<br>");
+  std::string shades;
+  for (int i = 0; i < 255; ++i) shades += "&#9617;";
+  EXPECT_EQ(DescriptionLine(ShortText(std::string(300, '\xB0')).view()), shades + "<br>")
+      << "the text keeps its first 255 bytes, the line all of their references";
 
-  const std::string href = LinkLine("h", std::string(200, ' '), "");  // 15 bytes, then 80 of %20
-  EXPECT_EQ(href.size(), 255u);
-  EXPECT_EQ(href.substr(252), "%20");
+  std::string spaces;
+  for (int i = 0; i < 200; ++i) spaces += "%20";
+  const std::string href = LinkLine("h", std::string(200, ' '), "");
+  EXPECT_EQ(href.substr(0, 15 + spaces.size() + 2), "<pre><a href=\"h" + spaces + "\">");
 }
 
 TEST(PageLines, LinkLineGroupsTheStoredSizeText) {
@@ -105,6 +122,37 @@ TEST(PageLines, LinkLineGroupsTheStoredSizeText) {
   EXPECT_EQ(LinkLine("/a&b/", "X.Z", "-12<4"),
             "<pre><a href=\"/a&b/X.Z\">X.Z</a>     filesize: <b>-1,2&lt;4</b></pre>")
       << "the prefix is the sysop's own; the size is grouped, then escaped";
+}
+
+// A line past 255 bytes keeps its closing tags: the prefix, the name in
+// both its forms and the size add up, each part whole.
+TEST(PageLines, LinkLinePast255BytesKeepsEveryPart) {
+  // Built by appends: GCC 12 warns wrongly about a literal plus a temporary string.
+  const std::string prefix = std::string("/").append(150, 'p').append("/");
+  const std::string name = std::string("A&B \xB0\x01").append(40, 'n').append(".ZIP");
+  const std::string line = LinkLine(ShortText(prefix), ShortText(name), ShortText("12\r4"));
+  const std::string want = "<pre><a href=\"" + prefix + "A&amp;B%20%B0%01" + std::string(40, 'n') + ".ZIP\">" +
+                           "A&amp;B &#9617;&#9786;" + std::string(40, 'n') + ".ZIP" +
+                           "</a>     filesize: <b>1,2&#9834;4</b></pre>";
+  EXPECT_EQ(line, want);
+  EXPECT_GT(line.size(), 255u);
+
+  // Every part at its longest: 255 bytes each, every byte in its longest form.
+  const std::string longest = LinkLine(ShortText(std::string(255, '/')), ShortText(std::string(255, '&')),
+                                       ShortText(std::string(255, '\xDB')));
+  std::string ampersands;
+  for (int i = 0; i < 255; ++i) ampersands += "&amp;";
+  // The grouped size keeps its first 255 bytes: 192 blocks and 63 commas.
+  std::string size;
+  for (int i = 0; i < 255; ++i) size += i % 4 == 3 ? "," : "&#9608;";
+  EXPECT_EQ(longest, "<pre><a href=\"" + std::string(255, '/') + ampersands + "\">" + ampersands +
+                         "</a>     filesize: <b>" + size + "</b></pre>");
+}
+
+TEST(PageLines, HeadingLinesHoldTitlesWhole) {
+  const ShortText title(std::string(254, 't') + "X");
+  EXPECT_EQ(AreaTitleLine(title), "<head><title>" + std::string(title.view()) + "</title></head>");
+  EXPECT_EQ(AreaHeadingLine(title), "<body><h2><center>" + std::string(title.view()) + "</center></h2>");
 }
 
 TEST(PageLines, TotalsLineCountsIn64Bits) {

@@ -184,5 +184,23 @@ TEST(ReadTest, ReadAtGivesAShortReadWhenFewerBytesStandThere) {
   EXPECT_TRUE(Close(file).ok());
 }
 
+TEST(ReadTest, ReadUpToAtGivesWhatStandsBeforeTheEnd) {
+  TempDir dir;
+  WriteWholeFile(dir / "f", "0123456789");
+  File file;
+  ASSERT_TRUE(OpenForReading(dir / "f", file).ok());
+  char bytes[4] = {};
+  std::size_t got = 99;
+  ASSERT_TRUE(ReadUpToAt(file, 2, bytes, 4, got).ok());
+  EXPECT_EQ(std::string(bytes, got), "2345");
+  ASSERT_TRUE(ReadUpToAt(file, 7, bytes, 4, got).ok());
+  EXPECT_EQ(std::string(bytes, got), "789");
+  ASSERT_TRUE(ReadUpToAt(file, 10, bytes, 4, got).ok());
+  EXPECT_EQ(got, 0u);
+  ASSERT_TRUE(ReadUpToAt(file, 1000, bytes, 4, got).ok());
+  EXPECT_EQ(got, 0u);
+  EXPECT_TRUE(Close(file).ok());
+}
+
 }  // namespace
 }  // namespace fbpage::platform

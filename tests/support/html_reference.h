@@ -7,7 +7,13 @@
 
 namespace fbpage::testing {
 
-// Each of & < > " as its entity; every other byte as it is.
+// The Unicode code point of each CP437 byte 0x01-0xFF, from the glyphs of
+// the code page as it is printed (0x01 a smiling face, 0xB0 a light shade).
+unsigned Cp437Glyph(unsigned char byte);
+
+// Each of & < > " as its entity; 0x01-0x1F but TAB, and 0x7F-0xFF, as "&#N;"
+// with N the code point of its CP437 glyph; NUL dropped; every other byte as
+// it is.
 std::string HtmlEscapedByteByByte(std::string_view text);
 
 }  // namespace fbpage::testing

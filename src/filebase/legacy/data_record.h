@@ -15,7 +15,7 @@ struct DataLayout {
   static constexpr std::size_t kDescriptionWidth = 58;
   static constexpr std::size_t kUnreadOffset = 67;
   static constexpr std::size_t kUnreadWidth = 46;
-  static constexpr std::size_t kMarkerOffset = 113;  // '!' when an extended description exists
+  static constexpr std::size_t kMarkerOffset = 113;  // 0x20 plus flags, see MarksExtended
   static constexpr std::size_t kMarkerWidth = 1;
   static constexpr std::size_t kTailOffset = 114;
   static constexpr std::size_t kTailWidth = 4;
@@ -29,7 +29,15 @@ static_assert(DataLayout::kMarkerOffset == DataLayout::kUnreadOffset + DataLayou
 static_assert(DataLayout::kTailOffset == DataLayout::kMarkerOffset + DataLayout::kMarkerWidth);
 static_assert(DataLayout::kSize == DataLayout::kTailOffset + DataLayout::kTailWidth);
 
+// The flags byte is 0x20 plus bit 0 (extended description) and bit 1
+// (anonymous upload): the BBS writes " ", "!", "\"" or "#".
 inline constexpr char kExtendedMarker = '!';
+inline constexpr char kAnonymousExtendedMarker = '#';
+
+// True when the flags byte says the file has an extended description.
+constexpr bool MarksExtended(char extMarker) {
+  return extMarker == kExtendedMarker || extMarker == kAnonymousExtendedMarker;
+}
 
 struct DataRecord {
   ShortText sizeText;     // before the first ETX, not trimmed

@@ -1,58 +1,71 @@
 #include "filebase/legacy/extended_description.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "filebase/display_codes.h"
 #include "text/characters.h"
-#include "text/text_file.h"
+#include "text/byte_groups.h"
+#include "text/line_scan.h"
 
 namespace fbpage {
-namespace {
 
 using platform::Check;
 using platform::FailureAt;
 using platform::Place;
 
-// Appends a line to the packed lines of `description`.
-void Pack(ExtendedDescription& description, const ShortText& line) {
-  description.used += PackLine(description.packed + description.used, line.view());
-}
+namespace {
 
-// The lines of one block. A status becomes a failure only when it is not
-// ok: the success of every line costs no more than a test.
-Failure ReadLines(TextReader& reader, std::string_view name, ExtendedDescription& description) {
-  description.lineCount = 0;
-  description.used = 0;
-  for (ShortText line;;) {
-    ++description.lineCount;
-    if (const IoStatus status = ReadTextLine(reader, line, true); !status.ok()) {
-      return FailureAt(Place::kReadExtendedLine, status, name);
-    }
-    // A NUL ends the line it stands in, as its last byte.
-    if (!line.empty() && line.back() == kNul) {
-      line.Truncate(line.size() - 1);
-      Pack(description, line);
-      return {};
-    }
-    Pack(description, line);
-    if (description.lineCount == kExtendedMaxLines) return {};
-    bool atEnd = false;
-    if (const IoStatus status = AtTextEnd(reader, atEnd); !status.ok()) {
-      return FailureAt(Place::kPeekExtendedEnd, status, name);
-    }
-    if (atEnd) return {};
-  }
+// Appends a line, without display codes, to the packed lines.
+void Pack(ExtendedDescription& description, std::string_view line) {
+  description.used += PackLine(description.packed + description.used, WithoutDisplayCodes(line).view());
+  ++description.lineCount;
 }
 
 }  // namespace
 
+void SplitExtendedText(std::string_view block, ExtendedDescription& description) {
+  block = block.substr(0, kExtendedBlockSize);
+  // The slack lets the line scan load whole groups; it is never text.
+  char text[kExtendedBlockSize + kScanSlack];
+  std::memcpy(text, block.data(), block.size());
+  std::memset(text + block.size(), 0, kScanSlack);
+  const std::size_t nul = FindByte(text, block.size(), kNul);
+  const std::size_t size = FindByte(text, nul, kCtrlZ);
+  const bool endedByNul = size == nul && nul < block.size();
+
+  description.lineCount = 0;
+  description.used = 0;
+  std::size_t at = 0;
+  while (description.lineCount < kExtendedMaxLines) {
+    const std::size_t run = LineRun(text + at, size - at, false);
+    const std::string_view line(text + at, std::min(run, ShortText::kCapacity));
+    if (at + run == size) {
+      // The last piece: none when empty, unless a NUL ends it or it is all.
+      if (run > 0 || endedByNul || description.lineCount == 0) Pack(description, line);
+      return;
+    }
+    Pack(description, line);
+    at += run + 1;
+    if (text[at - 1] == kCr && at < size && text[at] == kLf) ++at;
+  }
+}
+
 Failure ReadExtendedDescription(platform::FileName& exbName, std::uint32_t dataOffset,
                                 ExtendedDescription& description) {
-  TextReader reader;
-  FBPAGE_RETURN_IF_FAILED(Check(Place::kOpenExtendedFile, OpenTextForReading(exbName, reader), exbName.asked));
-  SetHandlePosition(reader, ExtendedBlockStart(dataOffset));
-  if (Failure failure = ReadLines(reader, exbName.asked, description); failure.failed()) {
-    platform::CloseQuietly(reader.file);
-    return failure;
+  platform::File file;
+  FBPAGE_RETURN_IF_FAILED(Check(Place::kOpenExtendedFile, platform::OpenForReading(exbName, file), exbName.asked));
+  // The file's own block and no more: a block past the end reads as empty.
+  char block[kExtendedBlockSize];
+  std::size_t got = 0;
+  if (const platform::IoStatus status =
+          platform::ReadUpToAt(file, ExtendedBlockStart(dataOffset), block, sizeof block, got);
+      !status.ok()) {
+    platform::CloseQuietly(file);
+    return FailureAt(Place::kReadExtendedLine, status, exbName.asked);
   }
-  return Check(Place::kCloseExtendedFile, CloseText(reader), exbName.asked);
+  SplitExtendedText(std::string_view(block, got), description);
+  return Check(Place::kCloseExtendedFile, platform::Close(file), exbName.asked);
 }
 
 }  // namespace fbpage

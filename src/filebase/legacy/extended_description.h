@@ -1,10 +1,12 @@
 // Extended descriptions: the .exb file is a run of 512-byte blocks, block n
 // belonging to data record n. A block holds lines separated by CR LF and
-// ended by a NUL.
+// ended by a NUL; a text of 512 bytes has none, and after the NUL the block
+// may hold leftovers of an older text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "filebase/legacy/data_record.h"
 #include "filebase/page_entry.h"
@@ -36,11 +38,18 @@ constexpr std::uint64_t ExtendedBlockStart(std::uint32_t dataOffset) {
 }
 
 // Reads the description of the file whose data record is at `dataOffset`
-// from the .exb file `exbName`. Lines are read from the block's start until
-// one holds a NUL (it is cut before the NUL), the 50th has been read, or the
-// text ends after a line; a block past the end gives one empty line.
-// `description` is reused from call to call.
+// from the .exb file `exbName`: the bytes of its block, as many as the file
+// holds, split by SplitExtendedText. `description` is reused from call to
+// call.
 Failure ReadExtendedDescription(platform::FileName& exbName, std::uint32_t dataOffset,
                                 ExtendedDescription& description);
+
+// The lines of a block's bytes (at most 512, fewer where the file ends).
+// The text ends at the first NUL or Ctrl-Z, else with the bytes; a line ends
+// at CR, LF or CR LF and keeps its first 255 bytes, without display codes;
+// at most 50 lines. The piece before a NUL is a line even when empty; an
+// empty piece after the last line end elsewhere is none, and an empty text
+// gives one empty line.
+void SplitExtendedText(std::string_view block, ExtendedDescription& description);
 
 }  // namespace fbpage

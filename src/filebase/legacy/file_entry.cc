@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "filebase/display_codes.h"
 #include "filebase/legacy/data_record.h"
 
 namespace fbpage {
@@ -70,10 +71,10 @@ Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry) {
   const DataRecord fields = DecodeDataRecord(bytes);
   entry.page.fileName = MakeFileName(std::string_view(record.fileName11.data(), record.fileName11.size()));
   entry.page.sizeText = fields.sizeText;
-  entry.page.description = fields.description;
+  entry.page.description = WithoutDisplayCodes(fields.description.view());
   entry.page.extended = {};
   entry.dataOffset = record.dataOffset;
-  entry.hasExtended = fields.extMarker == kExtendedMarker;
+  entry.hasExtended = MarksExtended(fields.extMarker);
   return {};
 }
 

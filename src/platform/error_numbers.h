@@ -4,7 +4,7 @@
 
 namespace fbpage::platform {
 
-enum class Operation { kOpen, kCreate, kRead, kPosition, kWrite, kClose, kPublish };
+enum class Operation { kOpen, kCreate, kRead, kPosition, kWrite, kClose, kPublish, kLock };
 
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;

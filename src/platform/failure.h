@@ -40,6 +40,22 @@ enum class Place : std::uint8_t {
   kCloseIndexFile,
   kCloseAreaPage,
   kPublishAreaPage,
+  kOpenBaseHeaders,
+  kOpenBaseIndex,
+  kSizeBaseHeaders,
+  kSizeBaseIndex,
+  kLockBaseHeaders,
+  kReadBaseHeader,
+  kReadBaseIndex,
+  kFindFileHeader,
+  kReadFileHeader,
+  kReadHeaderFields,
+  kOpenBaseData,
+  kSizeBaseData,
+  kReadDataField,
+  kCloseBaseData,
+  kCloseBaseIndex,
+  kCloseBaseHeaders,
   kCount
 };
 
@@ -57,11 +73,16 @@ struct Failure {
   Place place = Place::kNone;
   IoStatus status;
   std::string fileName;
+  std::string reason;  // what was wrong with the bytes read; empty: the status says
   bool failed() const { return place != Place::kNone; }
 };
 
 // The failure at `place` for a `status` that is not ok.
 Failure FailureAt(Place place, IoStatus status, std::string_view fileName);
+
+// The failure at `place` for bytes that make no sense, told by `reason`
+// ("not a file base").
+Failure DamageAt(Place place, IoStatus status, std::string_view fileName, std::string_view reason);
 
 // A failure at `place` when `status` is not ok, else no failure. Inline:
 // nearly every file operation of a run passes through here.

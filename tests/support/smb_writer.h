@@ -18,12 +18,12 @@ struct SmbField {
 };
 
 struct SmbTestFile {
-  std::string name;                    // the SUBJECT field
-  std::optional<std::string> summary;  // the SMB_SUMMARY field; none: no field
-  std::uint64_t size = 0;              // 48 bits go into the index
-  std::optional<std::string> text;     // the extended text; none: no data field
-  std::vector<SmbField> moreFields;    // after the two above, in this order
-  std::optional<std::string> indexName;  // else made from the name as the BBS does
+  std::string name = {};                    // the SUBJECT field
+  std::optional<std::string> summary = {};  // the SMB_SUMMARY field; none: no field
+  std::uint64_t size = 0;                   // 48 bits go into the index
+  std::optional<std::string> text = {};     // the extended text; none: no data field
+  std::vector<SmbField> moreFields = {};    // after the two above, in this order
+  std::optional<std::string> indexName = {};  // else made from the name as the BBS does
   bool deleted = false;  // the header stays in .shd, marked deleted; no index record
 };
 

@@ -145,8 +145,9 @@ TEST(DecodeFileHeaderTest, FixtureHeaders) {
 TEST(DecodeFileHeaderTest, TheLastOfEachFieldCounts) {
   testing::SmbTestFile file{.name = "FIRST.ZIP", .summary = "first summary"};
   file.moreFields = {{0x00, "Sysop"}, {kSubjectType, "SECOND.ZIP"}, {kSummaryType, ""}, {0x67, "\x40\0\0\0"s}};
+  const std::string record = WrittenHeader(file);  // the decoded fields point into it
   FileHeader header;
-  ASSERT_EQ(DecodeFileHeader(WrittenHeader(file), header), HeaderError::kNone);
+  ASSERT_EQ(DecodeFileHeader(record, header), HeaderError::kNone);
   EXPECT_EQ(header.subject, "SECOND.ZIP");
   EXPECT_EQ(header.summary, "");  // present but empty
 }

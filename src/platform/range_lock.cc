@@ -12,11 +12,14 @@ constexpr std::chrono::milliseconds kRetryStep{50};
 
 // An open-file lock where the system has one: it conflicts with the BBS's
 // process locks, and closing another descriptor of the file leaves it alone.
+// A kernel that does not know it refuses it as invalid.
+int SetLock(int fd, struct flock& lock) {
 #if defined(F_OFD_SETLK)
-constexpr int kSetLock = F_OFD_SETLK;
-#else
-constexpr int kSetLock = F_SETLK;
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+  if (errno != EINVAL) return -1;
 #endif
+  return ::fcntl(fd, F_SETLK, &lock);
+}
 
 }  // namespace
 
@@ -27,9 +30,9 @@ IoStatus LockSharedRange(File file, std::uint64_t start, std::uint64_t length, s
   lock.l_start = static_cast<off_t>(start);
   lock.l_len = static_cast<off_t>(length);
   const auto giveUp = std::chrono::steady_clock::now() + retryFor;
-  while (::fcntl(file.fd, kSetLock, &lock) != 0) {
+  while (SetLock(file.fd, lock) != 0) {
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EACCES) return IoStatus{kAccessDenied, errno};
+    if (errno != EAGAIN && errno != EACCES) return StatusFromErrno(Operation::kLock, {});
     if (std::chrono::steady_clock::now() >= giveUp) return IoStatus{kAccessDenied, 0};
     std::this_thread::sleep_for(kRetryStep);
   }

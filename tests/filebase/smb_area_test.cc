@@ -1,8 +1,5 @@
 #include "filebase/smb/smb_area.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +26,7 @@ using testing::Put32;
 using testing::ReadWholeFile;
 using testing::SmbBaseBytes;
 using testing::SmbTestFile;
+using testing::SmbWriteLock;
 using testing::TempDir;
 using testing::WriteWholeFile;
 
@@ -477,32 +475,10 @@ TEST(OrderTest, FoldedIndexNamesThenIndexOrder) {
   EXPECT_EQ(Names(read), wantNames);
 }
 
-// Holds the BBS's write lock on the base's first 32 bytes while it lives.
-class WriteLock {
- public:
-  explicit WriteLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR)) {
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_len = 32;
-    held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
-  }
-  ~WriteLock() { Release(); }
-  void Release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  bool held() const { return held_; }
-
- private:
-  int fd_;
-  bool held_ = false;
-};
-
 TEST(LockTest, HeldLockMakesTheBaseBusyAfterTheRetry) {
   TempDir dir;
   testing::WriteSmbBase(dir.path(), "AREA", ThreeFiles());
-  WriteLock lock(dir / "AREA.shd");
+  SmbWriteLock lock(dir / "AREA.shd");
   ASSERT_TRUE(lock.held());
   const auto start = std::chrono::steady_clock::now();
   const AreaRead read = ReadArea(dir / "AREA", kShortRetry);
@@ -516,7 +492,7 @@ TEST(LockTest, HeldLockMakesTheBaseBusyAfterTheRetry) {
 TEST(LockTest, ReadsOnceTheLockIsGivenUp) {
   TempDir dir;
   testing::WriteSmbBase(dir.path(), "AREA", ThreeFiles());
-  WriteLock lock(dir / "AREA.shd");
+  SmbWriteLock lock(dir / "AREA.shd");
   ASSERT_TRUE(lock.held());
   std::thread release([&lock] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -533,9 +509,9 @@ TEST(LockTest, TheBbsCannotWriteWhileTheAreaIsOpen) {
   testing::WriteSmbBase(dir.path(), "AREA", ThreeFiles());
   Area area;
   ASSERT_FALSE(OpenArea(dir / "AREA", area, kShortRetry).failed());
-  EXPECT_FALSE(WriteLock(dir / "AREA.shd").held());
+  EXPECT_FALSE(SmbWriteLock(dir / "AREA.shd").held());
   ASSERT_FALSE(CloseArea(area).failed());
-  EXPECT_TRUE(WriteLock(dir / "AREA.shd").held());
+  EXPECT_TRUE(SmbWriteLock(dir / "AREA.shd").held());
 }
 
 // The current fixture with one of its files cut to `size` bytes.

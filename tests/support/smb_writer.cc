@@ -1,5 +1,8 @@
 #include "smb_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "filebase/smb/smb_layout.h"
@@ -115,6 +118,22 @@ void WriteSmbBase(const std::string& directory, const std::string& areaCode, con
   WriteWholeFile(base + ".shd", bytes.shd);
   WriteWholeFile(base + ".sid", bytes.sid);
   WriteWholeFile(base + ".sdt", bytes.sdt);
+}
+
+// An open-file lock, which conflicts with the reader's shared one even
+// within one process.
+SmbWriteLock::SmbWriteLock(const std::string& shdPath) : fd_(::open(shdPath.c_str(), O_RDWR | O_CLOEXEC)) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = BaseLayout::kSize;
+  held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+}
+
+void SmbWriteLock::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  held_ = false;
 }
 
 }  // namespace fbpage::testing

@@ -49,6 +49,22 @@ constexpr std::size_t kSmbBlock = 256;
 // Writes DIR/CODE.shd, .sid and .sdt.
 void WriteSmbBase(const std::string& directory, const std::string& areaCode, const SmbBaseBytes& bytes);
 
+// The lock the BBS holds on a base's first 32 bytes while it changes the
+// base, held from construction (when `held`) to Release or destruction.
+class SmbWriteLock {
+ public:
+  explicit SmbWriteLock(const std::string& shdPath);
+  ~SmbWriteLock() { Release(); }
+  SmbWriteLock(const SmbWriteLock&) = delete;
+  SmbWriteLock& operator=(const SmbWriteLock&) = delete;
+  bool held() const { return held_; }
+  void Release();
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
 // Little-endian integers into existing bytes.
 void Put16(std::string& bytes, std::size_t at, std::uint16_t value);
 void Put32(std::string& bytes, std::size_t at, std::uint32_t value);

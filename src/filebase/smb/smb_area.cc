@@ -71,6 +71,8 @@ Failure Refine(Area& area, std::size_t begin, std::size_t end, std::size_t depth
 Failure OrderIndex(Area& area) {
   area.records = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(area.base.totalFiles, area.indexSize / IndexLayout::kSize));
+  // Bounded by what the .sid holds, whatever total_files says.
+  area.order.reserve(area.records);
   for (std::uint32_t record = 0; record < area.records; ++record) {
     const char* bytes = nullptr;
     FBPAGE_RETURN_IF_FAILED(RecordInWindow(area, record, bytes));

@@ -27,22 +27,42 @@ Failure Damage(Place place, const std::string& name, std::string_view what, std:
   return DamageAt(place, kDamaged, name, std::string(what) + " at offset " + std::to_string(offset));
 }
 
-// The .sid record `record` (below area.records), read with its neighbours.
-Failure RecordInWindow(Area& area, std::uint32_t record, const char*& bytes) {
-  if (record < area.windowStart || record - area.windowStart >= area.windowCount) {
-    const std::uint32_t count = std::min(kWindowRecords, area.records - record);
-    const IoStatus status = platform::ReadAt(area.index, std::uint64_t{record} * IndexLayout::kSize,
-                                             area.window.data(), std::size_t{count} * IndexLayout::kSize);
-    FBPAGE_RETURN_IF_FAILED(platform::Check(Place::kReadBaseIndex, status, area.indexName));
-    area.windowStart = record;
-    area.windowCount = count;
-  }
-  bytes = area.window.data() + std::size_t{record - area.windowStart} * IndexLayout::kSize;
+// Reads .sid records [first, first + count) into the window.
+Failure LoadWindow(Area& area, std::uint32_t first, std::uint32_t count) {
+  const IoStatus status = platform::ReadAt(area.index, std::uint64_t{first} * IndexLayout::kSize, area.window.data(),
+                                           std::size_t{count} * IndexLayout::kSize);
+  FBPAGE_RETURN_IF_FAILED(platform::Check(Place::kReadBaseIndex, status, area.indexName));
+  area.windowStart = first;
+  area.windowCount = count;
   return {};
+}
+
+bool WindowHolds(const Area& area, std::uint32_t record) {
+  return record >= area.windowStart && record - area.windowStart < area.windowCount;
+}
+
+IndexRecord WindowRecord(const Area& area, std::uint32_t record) {
+  return DecodeIndexRecord(area.window.data() + std::size_t{record - area.windowStart} * IndexLayout::kSize);
 }
 
 bool SlotBefore(const OrderSlot& a, const OrderSlot& b) {
   return a.key != b.key ? a.key < b.key : a.record < b.record;
+}
+
+// How many records from slot `from`'s on to read at once for the slots of
+// [from, end), whose records ascend: up to the last slot that keeps the read
+// dense (at most kDensity records per slot), so that a run spread thinly
+// over a large index costs one record per slot, not a window.
+std::uint32_t WindowSpan(const Area& area, std::size_t from, std::size_t end) {
+  constexpr std::uint32_t kDensity = 8;
+  const std::uint32_t first = area.order[from].record;
+  std::uint32_t span = 1;
+  for (std::size_t i = from + 1; i < end; ++i) {
+    const std::uint32_t reach = area.order[i].record - first + 1;
+    if (reach > kWindowRecords) break;
+    if (reach <= kDensity * static_cast<std::uint32_t>(i - from + 1)) span = reach;
+  }
+  return span;
 }
 
 // Orders slots whose names agree in their first 4 * `depth` folded bytes by
@@ -57,9 +77,9 @@ Failure Refine(Area& area, std::size_t begin, std::size_t end, std::size_t depth
     while (runEnd < end && area.order[runEnd].key == area.order[run].key) ++runEnd;
     if (runEnd - run > 1 && (area.order[run].key & 0xFF) != 0 && nextDepth * 4 < kIndexNameMax) {
       for (std::size_t i = run; i < runEnd; ++i) {
-        const char* bytes = nullptr;
-        FBPAGE_RETURN_IF_FAILED(RecordInWindow(area, area.order[i].record, bytes));
-        area.order[i].key = FoldedKey(DecodeIndexRecord(bytes).name, nextDepth * 4);
+        const std::uint32_t record = area.order[i].record;
+        if (!WindowHolds(area, record)) FBPAGE_RETURN_IF_FAILED(LoadWindow(area, record, WindowSpan(area, i, runEnd)));
+        area.order[i].key = FoldedKey(WindowRecord(area, record).name, nextDepth * 4);
       }
       FBPAGE_RETURN_IF_FAILED(Refine(area, run, runEnd, nextDepth));
     }
@@ -74,9 +94,10 @@ Failure OrderIndex(Area& area) {
   // Bounded by what the .sid holds, whatever total_files says.
   area.order.reserve(area.records);
   for (std::uint32_t record = 0; record < area.records; ++record) {
-    const char* bytes = nullptr;
-    FBPAGE_RETURN_IF_FAILED(RecordInWindow(area, record, bytes));
-    const IndexRecord decoded = DecodeIndexRecord(bytes);
+    if (!WindowHolds(area, record)) {
+      FBPAGE_RETURN_IF_FAILED(LoadWindow(area, record, std::min(kWindowRecords, area.records - record)));
+    }
+    const IndexRecord decoded = WindowRecord(area, record);
     if (decoded.number != 0) area.order.push_back(OrderSlot{FoldedKey(decoded.name, 0), record});
   }
   return Refine(area, 0, area.order.size(), 0);

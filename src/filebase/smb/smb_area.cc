@@ -236,3 +236,5 @@ void CloseAreaQuietly(Area& area) {
 }
 
 }  // namespace fbpage::smb
+
+#undef FBPAGE_RETURN_IF_FAILED

@@ -22,9 +22,9 @@ ctest --test-dir build/check-sanitize --output-on-failure -j"$jobs"
 fuzz_seconds=${FUZZ_SECONDS:-20}
 cmake -S . -B build/check-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFBPAGE_WERROR=ON -DFBPAGE_FUZZ=ON -DBUILD_TESTING=OFF
-cmake --build build/check-fuzz -j"$jobs" --target config_fuzz text_reader_fuzz file_entry_fuzz extended_fuzz run_fuzz
+cmake --build build/check-fuzz -j"$jobs" --target config_fuzz text_reader_fuzz file_entry_fuzz extended_fuzz run_fuzz smb_fuzz
 mkdir -p build/check-fuzz/findings
-for target in config text_reader file_entry extended run; do
+for target in config text_reader file_entry extended run smb; do
   corpus=$(mktemp -d)
   cp fuzz/corpus/"$target"/* "$corpus"/
   echo "check: fuzzing $target for ${fuzz_seconds}s"

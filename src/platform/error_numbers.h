@@ -6,7 +6,7 @@
 
 namespace fbpage::platform {
 
-enum class Operation { kOpen, kCreate, kRead, kPosition, kWrite, kClose, kPublish };
+enum class Operation { kOpen, kCreate, kRead, kPosition, kWrite, kClose, kPublish, kLock };
 
 // The number for errno `osErrno` after `operation` failed. ENOENT is 2 when
 // the file's directory exists and 3 when it does not.

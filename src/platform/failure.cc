@@ -38,6 +38,22 @@ constexpr PlaceInfo kPlaces[] = {
     {kCloseIndexFile, 0x0B3E, 0x024B, kClose},
     {kCloseAreaPage, 0x0B3E, 0x025E, kClose},
     {kPublishAreaPage, 0x0B3E, 0x0277, kPublish},
+    {kOpenBaseHeaders, 0x0D15, 0x0023, kOpen},
+    {kOpenBaseIndex, 0x0D15, 0x0048, kOpen},
+    {kSizeBaseHeaders, 0x0D15, 0x0061, kPosition},
+    {kSizeBaseIndex, 0x0D15, 0x0077, kPosition},
+    {kLockBaseHeaders, 0x0D15, 0x0094, kLock},
+    {kReadBaseHeader, 0x0D15, 0x00B2, kRead},
+    {kReadBaseIndex, 0x0D15, 0x0105, kRead},
+    {kFindFileHeader, 0x0D5C, 0x0031, kRead},
+    {kReadFileHeader, 0x0D5C, 0x0058, kRead},
+    {kReadHeaderFields, 0x0D5C, 0x00A6, kRead},
+    {kOpenBaseData, 0x0D5C, 0x00F4, kOpen},
+    {kSizeBaseData, 0x0D5C, 0x010B, kPosition},
+    {kReadDataField, 0x0D5C, 0x0139, kRead},
+    {kCloseBaseData, 0x0D15, 0x01C8, kClose},
+    {kCloseBaseIndex, 0x0D15, 0x01DB, kClose},
+    {kCloseBaseHeaders, 0x0D15, 0x01EE, kClose},
 };
 static_assert(std::size(kPlaces) == static_cast<std::size_t>(kCount));
 
@@ -68,11 +84,15 @@ const char* VerbFor(Operation operation) {
       return "cannot write";
     case kClose:
       return "cannot close";
+    case kLock:
+      return "cannot lock";
   }
   return "cannot use";
 }
 
-std::string Reason(const IoStatus& status) {
+std::string Reason(const Failure& failure) {
+  if (!failure.reason.empty()) return failure.reason;
+  const IoStatus& status = failure.status;
   if (status.osErrno != 0) return std::strerror(status.osErrno);
   if (status.error == kShortRead) return "the file ends inside a record";
   if (status.error == kShortWrite) return "not all bytes were written";
@@ -99,7 +119,13 @@ Failure FailureAt(Place place, IoStatus status, std::string_view fileName) {
       }
     }
   }
-  return Failure{place, status, name};
+  return Failure{place, status, name, {}};
+}
+
+Failure DamageAt(Place place, IoStatus status, std::string_view fileName, std::string_view reason) {
+  Failure failure = FailureAt(place, status, fileName);
+  failure.reason = reason;
+  return failure;
 }
 
 std::string RuntimeErrorLine(const Failure& failure) {
@@ -112,7 +138,7 @@ std::string RuntimeErrorLine(const Failure& failure) {
 
 std::string ReasonLine(const Failure& failure) {
   return std::string("fbpage: ") + VerbFor(InfoFor(failure.place).operation) + " " + failure.fileName +
-         ": " + Reason(failure.status) + "\n";
+         ": " + Reason(failure) + "\n";
 }
 
 void ReportFailure(const Failure& failure) {

@@ -39,6 +39,22 @@ enum class Place : std::uint8_t {
   kCloseIndexFile,
   kCloseAreaPage,
   kPublishAreaPage,
+  kOpenBaseHeaders,
+  kOpenBaseIndex,
+  kSizeBaseHeaders,
+  kSizeBaseIndex,
+  kLockBaseHeaders,
+  kReadBaseHeader,
+  kReadBaseIndex,
+  kFindFileHeader,
+  kReadFileHeader,
+  kReadHeaderFields,
+  kOpenBaseData,
+  kSizeBaseData,
+  kReadDataField,
+  kCloseBaseData,
+  kCloseBaseIndex,
+  kCloseBaseHeaders,
   kCount
 };
 
@@ -58,12 +74,13 @@ struct Failure {
   Place place = Place::kNone;
   IoStatus status;
   std::string fileName;
+  std::string reason;  // what was wrong with the bytes read; empty: the status says
   bool failed() const { return place != Place::kNone || !status.ok(); }
   bool interrupted() const { return place == Place::kNone && !status.ok(); }
 };
 
 // The end of a run that a break asked for.
-inline Failure Interrupted() { return Failure{Place::kNone, IoStatus{kInterrupted, 0}, {}}; }
+inline Failure Interrupted() { return Failure{Place::kNone, IoStatus{kInterrupted, 0}, {}, {}}; }
 
 // Ends the calling step with the failure of `step`, if it failed.
 #define FBPAGE_RETURN_IF_FAILED(step)                                              \
@@ -75,6 +92,10 @@ inline Failure Interrupted() { return Failure{Place::kNone, IoStatus{kInterrupte
 // before the first NUL of `fileName`, or, when that leaves nothing, the
 // whole of `fileName` with each NUL shown as "^@".
 Failure FailureAt(Place place, IoStatus status, std::string_view fileName);
+
+// The failure at `place` for bytes that make no sense, told by `reason`
+// ("not a file base").
+Failure DamageAt(Place place, IoStatus status, std::string_view fileName, std::string_view reason);
 
 // A failure at `place` when `status` is not ok, else no failure. Inline:
 // nearly every file operation of a run passes through here.

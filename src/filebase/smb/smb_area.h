@@ -1,0 +1,71 @@
+// Reading a current-format area: the files of its index in the page's order
+// (index names compared as bytes with A-Z folded to a-z, ties in index
+// order), each with its header and, when it has one, its extended text.
+// A shared lock on the base's first 32 bytes is held from the open to the
+// close, so the whole list comes from one state of the base.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filebase/smb/smb_records.h"
+#include "platform/failure.h"
+#include "platform/file.h"
+#include "platform/range_lock.h"
+#include "text/short_text.h"
+
+namespace fbpage::smb {
+
+using platform::Failure;
+
+struct Entry {
+  ShortText fileName;     // the last SUBJECT field, else the index name
+  ShortText description;  // the last SMB_SUMMARY field, else empty
+  std::uint64_t size = 0;
+  std::string_view extendedText;  // into the area's buffer until the next read; empty: none
+};
+
+// One file of the order: 8 bytes whatever the area's size.
+struct OrderSlot {
+  std::uint32_t key;     // four folded bytes of the index name
+  std::uint32_t record;  // the record's place in .sid
+};
+
+struct Area {
+  std::string headersName, indexName, dataName;  // CODE.shd, .sid, .sdt
+  platform::File headers, index, data;
+  std::uint64_t headersSize = 0, indexSize = 0, dataSize = 0;
+  BaseHeader base;
+  std::uint32_t records = 0;  // whole .sid records read, at most total_files
+  std::vector<OrderSlot> order;
+  std::size_t next = 0;
+  // .sid records read in runs, for the ordering passes.
+  std::vector<char> window;
+  std::uint32_t windowStart = 0, windowCount = 0;
+  std::vector<char> buffer;  // one header record, then one text
+};
+
+// Opens `basePath` + ".shd" and ".sid", takes the shared lock (waiting up to
+// `lockRetry` while the BBS holds its lock: error 5, "file base is busy"),
+// checks the base header and orders the index. A base header that is short,
+// of another kind, too old or a message base's is error 100 with a reason.
+Failure OpenArea(std::string_view basePath, Area& area,
+                 std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod);
+
+// Reads the next live file into `entry`; `done` is true, and `entry` left as
+// it is, after the last. Deleted headers and records numbered 0 are passed
+// over. The .sdt is opened at the first file with a text field. A header or
+// data field outside its file or not made as a file's is error 100, the
+// reason naming the offset.
+Failure ReadEntry(Area& area, Entry& entry, bool& done);
+
+// Closes the area's files, which ends the lock.
+Failure CloseArea(Area& area);
+// Closes whatever is open, ignoring the results: after a failure.
+void CloseAreaQuietly(Area& area);
+
+}  // namespace fbpage::smb

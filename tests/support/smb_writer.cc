@@ -1,0 +1,139 @@
+#include "smb_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "filebase/smb/smb_layout.h"
+#include "filebase_writer.h"
+
+namespace fbpage::testing {
+namespace {
+
+using namespace fbpage::smb;
+
+constexpr std::uint16_t kVersion = 0x0310;
+constexpr std::uint16_t kFileAttr = 0x8000;
+
+void PadToBlock(std::string& bytes, std::size_t start) {
+  const std::size_t used = bytes.size() - start;
+  bytes.resize(start + (used + kSmbBlock - 1) / kSmbBlock * kSmbBlock, '\0');
+}
+
+void PutField(std::string& bytes, std::uint16_t type, std::string_view data) {
+  std::string head(FieldLayout::kSize, '\0');
+  Put16(head, FieldLayout::kTypeOffset, type);
+  Put16(head, FieldLayout::kLengthOffset, static_cast<std::uint16_t>(data.size()));
+  bytes += head;
+  bytes += data;
+}
+
+}  // namespace
+
+void Put16(std::string& bytes, std::size_t at, std::uint16_t value) {
+  bytes[at] = static_cast<char>(value & 0xFF);
+  bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+void Put32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  Put16(bytes, at, static_cast<std::uint16_t>(value & 0xFFFF));
+  Put16(bytes, at + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+std::string SmbIndexName(std::string_view name) {
+  if (name.size() <= kIndexNameMax) return std::string(name);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || name.size() - dot >= kIndexNameMax) {
+    return std::string(name.substr(0, kIndexNameMax));
+  }
+  const std::string_view extension = name.substr(dot);
+  return std::string(name.substr(0, kIndexNameMax - extension.size())) + std::string(extension);
+}
+
+SmbBaseBytes BuildSmbBase(const std::vector<SmbTestFile>& files) {
+  SmbBaseBytes bytes;
+  bytes.shd.assign(BaseLayout::kSize, '\0');
+  std::uint32_t number = 0;
+  std::uint32_t live = 0;
+  for (const SmbTestFile& file : files) {
+    ++number;
+    const std::size_t headerAt = bytes.shd.size();
+
+    std::uint32_t dataOffset = 0;
+    std::string descriptor;
+    if (file.text) {
+      dataOffset = static_cast<std::uint32_t>(bytes.sdt.size());
+      const std::size_t dataAt = bytes.sdt.size();
+      bytes.sdt += std::string(2, '\0') + *file.text;  // no translation
+      PadToBlock(bytes.sdt, dataAt);
+      descriptor.assign(DataFieldLayout::kSize, '\0');
+      Put16(descriptor, DataFieldLayout::kTypeOffset, kTextBodyType);
+      Put32(descriptor, DataFieldLayout::kOffsetOffset, 0);
+      Put32(descriptor, DataFieldLayout::kLengthOffset, static_cast<std::uint32_t>(file.text->size() + 2));
+    }
+
+    std::string header(HeaderLayout::kSize, '\0');
+    header.replace(HeaderLayout::kIdOffset, HeaderLayout::kIdWidth, kHeaderId, HeaderLayout::kIdWidth);
+    Put16(header, HeaderLayout::kTypeOffset, kFileType);
+    Put16(header, HeaderLayout::kVersionOffset, kVersion);
+    Put16(header, HeaderLayout::kAttrOffset, static_cast<std::uint16_t>(kFileAttr | (file.deleted ? kDeletedAttr : 0)));
+    Put32(header, HeaderLayout::kNumberOffset, number);
+    Put32(header, HeaderLayout::kDataOffsetOffset, dataOffset);
+    Put16(header, HeaderLayout::kDataFieldsOffset, file.text ? 1 : 0);
+    header += descriptor;
+    PutField(header, kSubjectType, file.name);
+    if (file.summary) PutField(header, kSummaryType, *file.summary);
+    for (const SmbField& field : file.moreFields) PutField(header, field.type, field.data);
+    Put16(header, HeaderLayout::kLengthOffset, static_cast<std::uint16_t>(header.size()));
+    bytes.shd += header;
+    PadToBlock(bytes.shd, headerAt);
+    if (file.deleted) continue;
+
+    ++live;
+    std::string record(IndexLayout::kSize, '\0');
+    Put32(record, IndexLayout::kSizeOffset, static_cast<std::uint32_t>(file.size & 0xFFFFFFFF));
+    Put16(record, IndexLayout::kSizeExtOffset, static_cast<std::uint16_t>((file.size >> 32) & 0xFFFF));
+    Put16(record, IndexLayout::kAttrOffset, kFileAttr);
+    Put32(record, IndexLayout::kHeaderOffsetOffset, static_cast<std::uint32_t>(headerAt));
+    Put32(record, IndexLayout::kNumberOffset, number);
+    const std::string indexName = file.indexName ? *file.indexName : SmbIndexName(file.name);
+    record.replace(IndexLayout::kNameOffset, std::min(indexName.size(), IndexLayout::kNameWidth), indexName, 0,
+                   IndexLayout::kNameWidth);
+    bytes.sid += record;
+  }
+
+  bytes.shd.replace(BaseLayout::kIdOffset, BaseLayout::kIdWidth, kBaseId, BaseLayout::kIdWidth);
+  Put16(bytes.shd, BaseLayout::kVersionOffset, kVersion);
+  Put16(bytes.shd, BaseLayout::kLengthOffset, BaseLayout::kSize);
+  Put32(bytes.shd, BaseLayout::kLastFileOffset, number);
+  Put32(bytes.shd, BaseLayout::kTotalFilesOffset, live);
+  Put32(bytes.shd, BaseLayout::kHeaderOffsetOffset, BaseLayout::kSize);
+  Put16(bytes.shd, BaseLayout::kAttrOffset, kFileBaseAttr);
+  return bytes;
+}
+
+void WriteSmbBase(const std::string& directory, const std::string& areaCode, const SmbBaseBytes& bytes) {
+  const std::string base = directory + "/" + areaCode;
+  WriteWholeFile(base + ".shd", bytes.shd);
+  WriteWholeFile(base + ".sid", bytes.sid);
+  WriteWholeFile(base + ".sdt", bytes.sdt);
+}
+
+// An open-file lock, which conflicts with the reader's shared one even
+// within one process.
+SmbWriteLock::SmbWriteLock(const std::string& shdPath) : fd_(::open(shdPath.c_str(), O_RDWR | O_CLOEXEC)) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = BaseLayout::kSize;
+  held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+}
+
+void SmbWriteLock::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  held_ = false;
+}
+
+}  // namespace fbpage::testing

@@ -145,7 +145,6 @@ Sample Run(const std::string& program, const std::vector<std::string>& arguments
   return Sample{std::chrono::duration<double>(stop - start).count(), usage.ru_maxrss};
 }
 
-
 // A floor's command line: CONFIG INDEX_PAGE INDEX_BYTES, then BASE PAGE
 // PAGE_BYTES per area, its pages in `pages`.
 std::vector<std::string> FloorArguments(const Setup& setup, const char* pages) {
@@ -159,11 +158,14 @@ std::vector<std::string> FloorArguments(const Setup& setup, const char* pages) {
   return arguments;
 }
 
-// A program whose pages are all of one directory of a setup.
+// fbpage or a floor, and the directory of a setup its pages go to. A floor
+// is told on its command line what to read and write; fbpage reads its
+// fbpage.cfg.
 struct Program {
   std::string path;
   const char* pages;
-  std::vector<std::string> options;
+  bool floor;
+  std::vector<std::string> options = {};
 };
 
 // Removes the pages a run of `program` wrote, and whatever else stands in
@@ -179,7 +181,7 @@ void RemovePages(const Setup& setup, const Program& program) {
 Sample Time(const Setup& setup, const Program& program, bool fresh) {
   if (fresh) RemovePages(setup, program);
   ::sync();
-  if (program.pages == std::string_view(kFbpagePages)) return Run(program.path, {}, setup.directory);
+  if (!program.floor) return Run(program.path, {}, setup.directory);
   std::vector<std::string> arguments = program.options;
   const std::vector<std::string> job = FloorArguments(setup, program.pages);
   arguments.insert(arguments.end(), job.begin(), job.end());
@@ -322,10 +324,10 @@ int main(int argc, char** argv) {
   Setup shuffled = MakeSetup(work, "shuffled", {*shuffledArea}, fileBase, fbpagePath);
 
   // Each setup runs its own copy of fbpage, found by its pages' directory.
-  const auto fbpageOf = [](const Setup& setup) { return Program{setup.directory + "/fbpage", kFbpagePages, {}}; };
-  const Program bulk{bin + "/bulk_floor", kBulkPages, {}};
-  const Program io{bin + "/io_floor", kIoPages, {}};
-  const Program ioInPlace{bin + "/io_floor", kIoPages, {"--in-place"}};
+  const auto fbpageOf = [](const Setup& setup) { return Program{setup.directory + "/fbpage", kFbpagePages, false}; };
+  const Program bulk{bin + "/bulk_floor", kBulkPages, true};
+  const Program io{bin + "/io_floor", kIoPages, true};
+  const Program ioInPlace{bin + "/io_floor", kIoPages, true, {"--in-place"}};
   for (Setup* setup : {&all, &shuffled}) {
     Time(*setup, fbpageOf(*setup), true);  // warm-up: from here on the file base is in the page cache
     LearnOutput(*setup);

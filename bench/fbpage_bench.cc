@@ -403,8 +403,9 @@ int main(int argc, char** argv) {
       const long peak = peakAlone(large);
       const long allowance =
           large.format == Format::kCurrent ? kOrderBytesPerFile * static_cast<long>(large.files) / 1024 : 0;
-      const double over = static_cast<double>(std::max(0L, std::abs(peak - small) - allowance)) /
-                          static_cast<double>(small);
+      // The allowance is for more memory only; less counts as it is.
+      const long beyond = peak - small > allowance ? peak - small - allowance : std::min(0L, peak - small);
+      const double over = static_cast<double>(std::abs(beyond)) / static_cast<double>(small);
       const bool flat = over <= kFlatTarget;
       met &= flat;
       std::printf("%-40s %10ld\n", ("fbpage, " + large.code + " alone").c_str(), peak);

@@ -1,5 +1,6 @@
 // The areas of the benchmark's file base: the largest area a 24-bit data
-// offset can address, and ten of a common size.
+// offset can address, the same size again with its data records in another
+// order than its index, and ten of a common size.
 #pragma once
 
 #include <cstddef>
@@ -14,11 +15,25 @@ constexpr std::size_t kLargeAreaFiles = 16777215 / 118;
 constexpr std::size_t kSmallAreas = 10;
 constexpr std::size_t kSmallAreaFiles = 10000;
 
+enum class Format {
+  kLegacy,   // .ixb, .dat, .exb
+  kCurrent,  // .shd, .sid, .sdt: see the marked place below
+};
+
+enum class Layout {
+  kInOrder,   // file i of the index has data record i and .exb block i
+  kShuffled,  // the index in name order, each file in a slot of a fixed shuffle
+};
+
 struct Area {
   std::string code;
   std::size_t files;
+  Format format = Format::kLegacy;
+  Layout layout = Layout::kInOrder;
 };
 
+// In the order make_filebase writes them: an area added at the end leaves
+// the bytes of every area before it as they were.
 inline std::vector<Area> AllAreas() {
   std::vector<Area> areas{{"LARGE", kLargeAreaFiles}};
   for (std::size_t i = 1; i <= kSmallAreas; ++i) {
@@ -26,6 +41,17 @@ inline std::vector<Area> AllAreas() {
     std::snprintf(code, sizeof code, "SMALL%02zu", i);
     areas.push_back({code, kSmallAreaFiles});
   }
+  // A directory sorted by name keeps its data records in upload and
+  // slot-reuse order, so a reader following the index jumps about the .dat.
+  areas.push_back({"SHUFFLED", kLargeAreaFiles, Format::kLegacy, Layout::kShuffled});
+
+  // CURRENT-FORMAT AREAS, NOT YET WRITTEN: one of 100,000 files and ten of
+  // 10,000, half of them with extended descriptions, written by the test
+  // support's current-format writer (tests/support/smb_writer) once it is
+  // on this branch. Add them here as
+  //   {"CURLARGE", 100000, Format::kCurrent}, {"CUR01", 10000, Format::kCurrent}, ...
+  // and write them in make_filebase's marked place; fbpage_bench then times
+  // them in the whole base and checks the largest against a small one.
   return areas;
 }
 

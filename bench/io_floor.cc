@@ -9,21 +9,25 @@
 // record each index record points to, opens, positions, reads and closes
 // BASE.exb for every record marked as described, and writes PAGE_BYTES bytes
 // to PAGE, spread over the area's records as a streamed run writes it. A
-// page is published as fbpage publishes it: written to a new file
-// beside it that is then renamed over it. With --in-place a page is instead
-// truncated and rewritten where it stands, which costs less where the file
-// system flushes a file renamed over another (ext4 does). Every call is
-// checked; any failure ends it with status 1.
+// page is published as fbpage publishes it (see floor.h). With --in-place a
+// page is instead truncated and rewritten where it stands, which costs less
+// where the file system flushes a file renamed over another (ext4 does).
+// These are today's calls of fbpage; bulk_floor is the floor of the work.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "floor.h"
+
 namespace {
+
+using floor_io::Close;
+using floor_io::Fail;
+using floor_io::Open;
 
 // The same buffer sizes as fbpage uses, so both make the same number of calls.
 constexpr std::size_t kIndexRecord = 22;
@@ -35,21 +39,6 @@ constexpr std::size_t kWriteBuffer = 32 * 1024;
 
 char indexBuffer[kIndexBuffer];
 char writeBuffer[kWriteBuffer];
-
-[[noreturn]] void Fail(const char* what, const std::string& name) {
-  std::fprintf(stderr, "io_floor: %s %s\n", what, name.c_str());
-  std::exit(1);
-}
-
-int Open(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail("cannot open", name);
-  return fd;
-}
-
-void Close(int fd, const std::string& name) {
-  if (::close(fd) != 0) Fail("cannot close", name);
-}
 
 bool inPlace = false;
 
@@ -63,10 +52,9 @@ struct Page {
   unsigned long long done = 0;   // written so far
 };
 
-Page CreatePage(const std::string& name, unsigned long long bytes) {
-  Page page{name, inPlace ? name : name + ".new", -1, bytes, 0};
-  page.fd = ::open(page.written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (page.fd < 0) Fail("cannot create", page.written);
+Page CreatePage(const floor_io::PageJob& job) {
+  Page page{job.page, inPlace ? job.page : job.page + ".new", -1, job.bytes, 0};
+  page.fd = floor_io::Create(page.written);
   return page;
 }
 
@@ -75,7 +63,7 @@ void WriteDue(Page& page, unsigned long long due, bool atEnd) {
   while (page.done < due && (atEnd || due - page.done >= kWriteBuffer)) {
     const unsigned long long left = due - page.done;
     const std::size_t chunk = left < kWriteBuffer ? static_cast<std::size_t>(left) : kWriteBuffer;
-    if (::write(page.fd, writeBuffer, chunk) != static_cast<ssize_t>(chunk)) Fail("cannot write", page.written);
+    floor_io::Write(page.fd, page.written, writeBuffer, chunk);
     page.done += chunk;
   }
 }
@@ -83,16 +71,13 @@ void WriteDue(Page& page, unsigned long long due, bool atEnd) {
 void PublishPage(Page& page) {
   WriteDue(page, page.bytes, true);
   Close(page.fd, page.written);
-  if (!inPlace && ::rename(page.written.c_str(), page.name.c_str()) != 0) Fail("cannot rename", page.written);
+  if (!inPlace) floor_io::Rename(page.written, page.name);
 }
 
 void ReadConfig(const std::string& name) {
   const int fd = Open(name);
   char buffer[512];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-  }
-  if (n < 0) Fail("cannot read", name);
+  floor_io::ReadToEnd(fd, name, buffer, sizeof buffer);
   Close(fd, name);
 }
 
@@ -138,23 +123,25 @@ void ReadArea(const std::string& base, Page& page) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  floor_io::program = "io_floor";
   int first = 1;
   if (argc > 1 && std::string(argv[1]) == "--in-place") {
     inPlace = true;
     first = 2;
   }
-  if (argc - first < 3 || (argc - first - 3) % 3 != 0) {
+  floor_io::Job job;
+  if (!floor_io::ParseJob(argc, argv, first, job)) {
     std::fprintf(stderr, "usage: io_floor [--in-place] CONFIG INDEX_PAGE INDEX_BYTES [BASE PAGE PAGE_BYTES]...\n");
     return 2;
   }
   // Real bytes in a buffer of its own, as a page is written: an untouched
   // buffer would be read from the kernel's one shared page of zeros.
   std::memset(writeBuffer, 'x', sizeof writeBuffer);
-  ReadConfig(argv[first]);
-  Page index = CreatePage(argv[first + 1], std::strtoull(argv[first + 2], nullptr, 10));
-  for (int i = first + 3; i < argc; i += 3) {
-    Page page = CreatePage(argv[i + 1], std::strtoull(argv[i + 2], nullptr, 10));
-    ReadArea(argv[i], page);
+  ReadConfig(job.config);
+  Page index = CreatePage(job.index);
+  for (const floor_io::PageJob& area : job.areas) {
+    Page page = CreatePage(area);
+    ReadArea(area.base, page);
     PublishPage(page);
   }
   PublishPage(index);

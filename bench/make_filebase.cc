@@ -3,11 +3,13 @@
 //
 //   make_filebase DIR      writes DIR/CODE.ixb, .dat and .exb for each area
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "areas.h"
@@ -16,10 +18,17 @@
 namespace {
 
 using fbpage::testing::BuildFileBase;
+using fbpage::testing::DataRecordBytes;
+using fbpage::testing::ExtendedBlock;
+using fbpage::testing::FileBaseBytes;
+using fbpage::testing::IndexRecordBytes;
+using fbpage::testing::NameField;
 using fbpage::testing::TestFile;
 using fbpage::testing::WriteFileBase;
 
 constexpr std::uint64_t kSeed = 0x66627061676542ull;
+constexpr std::size_t kDataRecord = 118;
+constexpr std::size_t kBlock = 512;
 
 // splitmix64: the same numbers on every platform and library.
 struct Random {
@@ -62,8 +71,8 @@ std::string RandomText(Random& random, std::size_t maxLength) {
 }
 
 // Half the files carry an extended description of 1 to 20 lines, each kept
-// short enough that the whole text fits one 512-byte block, so file i has
-// data record i and block i.
+// short enough that the whole text fits one 512-byte block: one data record
+// and one block per file, file i getting record i and block i unless shuffled.
 std::vector<TestFile> RandomArea(Random& random, std::size_t count) {
   std::vector<TestFile> files(count);
   for (TestFile& file : files) {
@@ -79,6 +88,34 @@ std::vector<TestFile> RandomArea(Random& random, std::size_t count) {
   return files;
 }
 
+// The files in name order in the index (names compared as the BBS sorts
+// them, case folded, ties in upload order), each one's data record and
+// .exb block in a slot of a fixed shuffle of all the area's slots.
+FileBaseBytes ShuffledFileBase(Random& random, std::vector<TestFile> files) {
+  const auto upper = [](const TestFile& file) {
+    std::string name = NameField(file.name);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+  };
+  std::stable_sort(files.begin(), files.end(),
+                   [&](const TestFile& a, const TestFile& b) { return upper(a) < upper(b); });
+  std::vector<std::size_t> slots(files.size());
+  for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
+  for (std::size_t i = slots.size(); i > 1; --i) std::swap(slots[i - 1], slots[random.Between(0, i - 1)]);
+
+  FileBaseBytes bytes;
+  bytes.dat.resize(files.size() * kDataRecord, '\0');
+  bytes.exb.resize(files.size() * kBlock, '\0');
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const TestFile& file = files[i];
+    const bool extended = !file.extended.empty();
+    bytes.ixb += IndexRecordBytes(NameField(file.name), static_cast<std::uint32_t>(slots[i] * kDataRecord));
+    bytes.dat.replace(slots[i] * kDataRecord, kDataRecord, DataRecordBytes(file.size, file.description, extended ? '!' : ' '));
+    if (extended) bytes.exb.replace(slots[i] * kBlock, kBlock, ExtendedBlock(file.extended));
+  }
+  return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,8 +127,18 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(directory);
   Random random{kSeed};
   for (const bench::Area& area : bench::AllAreas()) {
-    const auto bytes = BuildFileBase(RandomArea(random, area.files));
-    if (bytes.dat.size() != area.files * 118 || bytes.exb.size() != area.files * 512) {
+    // CURRENT-FORMAT AREAS, NOT YET WRITTEN: an area of Format::kCurrent is
+    // to be written here by the test support's current-format writer
+    // (tests/support/smb_writer), from RandomArea's files, once it is on
+    // this branch.
+    if (area.format != bench::Format::kLegacy) {
+      std::fprintf(stderr, "make_filebase: %s: no writer for the current format yet\n", area.code.c_str());
+      return 1;
+    }
+    std::vector<TestFile> files = RandomArea(random, area.files);
+    const FileBaseBytes bytes = area.layout == bench::Layout::kShuffled ? ShuffledFileBase(random, std::move(files))
+                                                                        : BuildFileBase(files);
+    if (bytes.dat.size() != area.files * kDataRecord || bytes.exb.size() != area.files * kBlock) {
       std::fprintf(stderr, "make_filebase: %s does not have one record and one block per file\n",
                    area.code.c_str());
       return 1;

@@ -1,11 +1,16 @@
 #include "app/area_run.h"
 
+#include <cstdint>
+
 #include "app/console_output.h"
 #include "app/page_file.h"
 #include "filebase/legacy/extended_description.h"
 #include "filebase/legacy/file_entry.h"
 #include "filebase/page_entry.h"
+#include "filebase/smb/smb_area.h"
+#include "filebase/smb/smb_page_entry.h"
 #include "pages/page_lines.h"
+#include "platform/regular_file.h"
 #include "text/numbers.h"
 
 namespace fbpage {
@@ -15,29 +20,79 @@ using platform::Check;
 
 constexpr PagePlaces kAreaPagePlaces = {Place::kCreateAreaPage, Place::kCloseAreaPage, Place::kPublishAreaPage};
 
-// The files of one area, open from the index file's open to the page's
+// The files of a legacy area, open from the index file's open to the page's
 // publishing. The .exb is opened once per described file; its name is
 // resolved at the first.
-struct AreaFiles {
+struct LegacyInputs {
   IndexFile index;
   DataFile data;
-  PageFile page;
   ShortText basePath;
   platform::FileName exbName;
+  FileEntry entry;
   ExtendedDescription extended;  // reused for every described file
 };
 
-// The next entry, its extended description read when it has one.
-Failure ReadEntry(AreaFiles& files, FileEntry& entry) {
-  FBPAGE_RETURN_IF_FAILED(ReadFileEntry(files.index, files.data, entry));
-  if (!entry.hasExtended) return {};
-  if (files.exbName.asked.empty()) {
-    files.exbName = platform::ResolveName(Compose(files.basePath.view(), ".exb").view());
+// The files of a current-format area, open and locked from OpenArea to the
+// page's publishing.
+struct CurrentInputs {
+  smb::Area area;
+  ShortText basePath;
+  std::chrono::milliseconds lockRetry;
+  smb::Entry entry;
+  smb::PackedLines lines;  // reused for every described file
+  PageEntry page;
+};
+
+// Each kind of inputs gives: OpenInputs (after which the page is created),
+// NextEntry (`done` after the last, else `entry` and its size in bytes for
+// the totals), CloseInputs and CloseInputsQuietly.
+
+Failure OpenInputs(LegacyInputs& inputs) {
+  FBPAGE_RETURN_IF_FAILED(MeasureIndexFile(inputs.index));
+  return OpenDataFile(Compose(inputs.basePath.view(), ".dat"), inputs.data);
+}
+
+Failure NextEntry(LegacyInputs& inputs, const PageEntry*& entry, std::int64_t& bytes, bool& done) {
+  // An empty index is an area with no files yet, so the end is tested first.
+  done = AtEnd(inputs.index);
+  if (done) return {};
+  FBPAGE_RETURN_IF_FAILED(ReadFileEntry(inputs.index, inputs.data, inputs.entry));
+  if (inputs.entry.hasExtended) {
+    if (inputs.exbName.asked.empty()) {
+      inputs.exbName = platform::ResolveName(Compose(inputs.basePath.view(), ".exb").view());
+    }
+    FBPAGE_RETURN_IF_FAILED(ReadExtendedDescription(inputs.exbName, inputs.entry.dataOffset, inputs.extended));
+    inputs.entry.page.extended = LinesOf(inputs.extended);
   }
-  FBPAGE_RETURN_IF_FAILED(ReadExtendedDescription(files.exbName, entry.dataOffset, files.extended));
-  entry.page.extended = LinesOf(files.extended);
+  entry = &inputs.entry.page;
+  bytes = TextToLong(inputs.entry.page.sizeText);
   return {};
 }
+
+Failure CloseInputs(LegacyInputs& inputs) {
+  FBPAGE_RETURN_IF_FAILED(CloseDataFile(inputs.data));
+  return CloseIndexFile(inputs.index);
+}
+
+void CloseInputsQuietly(LegacyInputs& inputs) {
+  platform::CloseQuietly(inputs.index.file);
+  platform::CloseQuietly(inputs.data.file);
+}
+
+Failure OpenInputs(CurrentInputs& inputs) { return smb::OpenArea(inputs.basePath.view(), inputs.area, inputs.lockRetry); }
+
+Failure NextEntry(CurrentInputs& inputs, const PageEntry*& entry, std::int64_t& bytes, bool& done) {
+  FBPAGE_RETURN_IF_FAILED(smb::ReadEntry(inputs.area, inputs.entry, done));
+  if (done) return {};
+  smb::ToPageEntry(inputs.entry, inputs.lines, inputs.page);
+  entry = &inputs.page;
+  // 48 bits at most.
+  bytes = static_cast<std::int64_t>(inputs.entry.size);
+  return {};
+}
+
+Failure CloseInputs(CurrentInputs& inputs) { return smb::CloseArea(inputs.area); }
+void CloseInputsQuietly(CurrentInputs& inputs) { smb::CloseAreaQuietly(inputs.area); }
 
 // The lines of one file, the link and description lines composed straight
 // into the page's buffer. Only the first write that fails is reported, so
@@ -64,58 +119,73 @@ Failure WriteEntry(PageFile& page, const ShortText& urlPrefix, const PageEntry& 
   return Check(Place::kWriteAreaEntry, status, page.path.view());
 }
 
-// Everything from the heading to the published page; the files are open.
-Failure WritePage(AreaFiles& files, const ShortText& areaTitle, const ShortText& urlPrefix) {
-  FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(files.page, [&](char* space) {
+// Everything from the heading to the published page; the inputs are open.
+template <typename Inputs>
+Failure WritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const ShortText& urlPrefix) {
+  FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(page, [&](char* space) {
                                   return ComposeAreaTitleLine(space, areaTitle);
-                                }), files.page.path.view()));
-  FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(files.page, [&](char* space) {
+                                }), page.path.view()));
+  FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(page, [&](char* space) {
                                   return ComposeAreaHeadingLine(space, areaTitle);
-                                }), files.page.path.view()));
+                                }), page.path.view()));
 
-  // An empty index is an area with no files yet, so the end is tested first.
   AreaTotals totals;
-  FileEntry entry;
-  while (!AtEnd(files.index)) {
-    FBPAGE_RETURN_IF_FAILED(ReadEntry(files, entry));
-    FBPAGE_RETURN_IF_FAILED(WriteEntry(files.page, urlPrefix, entry.page));
+  for (;;) {
+    const PageEntry* entry = nullptr;
+    std::int64_t bytes = 0;
+    bool done = false;
+    FBPAGE_RETURN_IF_FAILED(NextEntry(inputs, entry, bytes, done));
+    if (done) break;
+    FBPAGE_RETURN_IF_FAILED(WriteEntry(page, urlPrefix, *entry));
     totals.fileCount += 1;
-    totals.totalBytes += TextToLong(entry.page.sizeText);
+    totals.totalBytes += bytes;
   }
 
   const ShortText totalsLine = TotalsLine(totals);
   for (const std::string_view line : {kSeparatorLine, totalsLine.view(), kSeparatorLine, kBodyEndLine}) {
-    FBPAGE_RETURN_IF_FAILED(WritePageLine(files.page, Place::kWriteAreaClosing, ShortText(line)));
+    FBPAGE_RETURN_IF_FAILED(WritePageLine(page, Place::kWriteAreaClosing, ShortText(line)));
   }
 
-  FBPAGE_RETURN_IF_FAILED(CloseDataFile(files.data));
-  FBPAGE_RETURN_IF_FAILED(CloseIndexFile(files.index));
-  return FinishPage(files.page);
+  FBPAGE_RETURN_IF_FAILED(CloseInputs(inputs));
+  return FinishPage(page);
 }
 
-// The area's files from the index file's open to the published page.
-Failure OpenAndWritePage(AreaFiles& files, const ShortText& areaTitle, const ShortText& urlPrefix,
+template <typename Inputs>
+Failure OpenAndWritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const ShortText& urlPrefix,
                          const ShortText& pagePath) {
-  FBPAGE_RETURN_IF_FAILED(MeasureIndexFile(files.index));
-  FBPAGE_RETURN_IF_FAILED(OpenDataFile(Compose(files.basePath.view(), ".dat"), files.data));
-  FBPAGE_RETURN_IF_FAILED(CreatePage(files.page, pagePath, kAreaPagePlaces));
-  return WritePage(files, areaTitle, urlPrefix);
+  FBPAGE_RETURN_IF_FAILED(OpenInputs(inputs));
+  FBPAGE_RETURN_IF_FAILED(CreatePage(page, pagePath, kAreaPagePlaces));
+  return WritePage(inputs, page, areaTitle, urlPrefix);
+}
+
+// The area's inputs from their open to the published page.
+template <typename Inputs>
+Failure BuildPage(Inputs& inputs, const ShortText& areaTitle, const ShortText& urlPrefix, const ShortText& pagePath) {
+  PageFile page;
+  if (Failure failure = OpenAndWritePage(inputs, page, areaTitle, urlPrefix, pagePath); failure.failed()) {
+    // The run ends here: drop the unfinished page and let go of the inputs.
+    DropPage(page);
+    CloseInputsQuietly(inputs);
+    return failure;
+  }
+  return ShowLine(ShortText(kAreaDoneText));
 }
 
 }  // namespace
 
-Failure BuildAreaPage(ShortText basePath, ShortText areaTitle, ShortText urlPrefix, ShortText pagePath) {
-  AreaFiles files;
-  files.basePath = basePath;
-  if (!OpenIndexFile(Compose(basePath.view(), ".ixb"), files.index).ok()) return ShowLine(MissingAreaLine(basePath));
-  if (Failure failure = OpenAndWritePage(files, areaTitle, urlPrefix, pagePath); failure.failed()) {
-    // The run ends here: drop the unfinished page and let go of the inputs.
-    DropPage(files.page);
-    platform::CloseQuietly(files.index.file);
-    platform::CloseQuietly(files.data.file);
-    return failure;
+Failure BuildAreaPage(ShortText basePath, ShortText areaTitle, ShortText urlPrefix, ShortText pagePath,
+                      std::chrono::milliseconds lockRetry) {
+  // A current base wins over legacy files left beside it at the upgrade.
+  if (platform::IsRegularFileWithContent(platform::ResolveName(Compose(basePath.view(), ".shd").view()))) {
+    CurrentInputs inputs;
+    inputs.basePath = basePath;
+    inputs.lockRetry = lockRetry;
+    return BuildPage(inputs, areaTitle, urlPrefix, pagePath);
   }
-  return ShowLine(ShortText(kAreaDoneText));
+  LegacyInputs inputs;
+  inputs.basePath = basePath;
+  if (!OpenIndexFile(Compose(basePath.view(), ".ixb"), inputs.index).ok()) return ShowLine(MissingAreaLine(basePath));
+  return BuildPage(inputs, areaTitle, urlPrefix, pagePath);
 }
 
 }  // namespace fbpage

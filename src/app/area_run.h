@@ -1,19 +1,27 @@
-// One area's page: a heading with its title, an entry per file in index
-// order (download link, size, description), and the area's totals.
+// One area's page: a heading with its title, an entry per file (download
+// link, size, description), and the area's totals.
 #pragma once
 
+#include <chrono>
+
 #include "platform/failure.h"
+#include "platform/range_lock.h"
 #include "text/short_text.h"
 
 namespace fbpage {
 
 using platform::Failure;
 
-// Writes the page of the area whose files are `basePath` + ".ixb", ".dat"
-// and ".exb" to `pagePath`, and ends the console line the caller began with
-// " .. done!". An area whose index file does not open is missing: the
-// console line is overwritten with a message, no page is written, and that
-// is no failure. On a failure the page keeps its previous content.
-Failure BuildAreaPage(ShortText basePath, ShortText areaTitle, ShortText urlPrefix, ShortText pagePath);
+// Writes the page of the area at `basePath` to `pagePath`, and ends the
+// console line the caller began with " .. done!". The area is of the
+// current format when `basePath` + ".shd" is a regular file with content:
+// its files are read from .shd, .sid and .sdt, in the order of their index
+// names, under a shared lock waited for up to `lockRetry`. Otherwise it is
+// a legacy area, read from .ixb, .dat and .exb in index order; one whose
+// .ixb does not open is missing: the console line is overwritten with a
+// message, no page is written, and that is no failure. On a failure the
+// page keeps its previous content.
+Failure BuildAreaPage(ShortText basePath, ShortText areaTitle, ShortText urlPrefix, ShortText pagePath,
+                      std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod);
 
 }  // namespace fbpage

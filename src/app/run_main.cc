@@ -27,6 +27,7 @@ struct RunFiles {
   TextReader config;
   ShortText configPath;
   PageFile index;
+  std::chrono::milliseconds lockRetry;
 };
 
 Failure ReadConfigLine(RunFiles& files, ShortText& line) {
@@ -44,7 +45,7 @@ Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry
                                   return ComposeIndexLinkLine(space, area.pageName, area.areaTitle);
                                 }), files.index.path.view()));
   return BuildAreaPage(Compose(settings.fileBaseDir.view(), area.areaCode.view()), area.areaTitle, area.urlPrefix,
-                       Compose(settings.outputDir.view(), area.pageName.view()));
+                       Compose(settings.outputDir.view(), area.pageName.view()), files.lockRetry);
 }
 
 // Everything after the configuration has opened.
@@ -85,8 +86,9 @@ Failure OpenConfig(RunFiles& files, const ShortText& programDirectory, bool& ope
 
 }  // namespace
 
-int RunMain(const ShortText& programDirectory) {
+int RunMain(const ShortText& programDirectory, std::chrono::milliseconds lockRetry) {
   RunFiles files;
+  files.lockRetry = lockRetry;
   bool opened = false;
   if (const Failure failure = OpenConfig(files, programDirectory, opened); failure.failed() || !opened) {
     return failure.failed() ? failure.status.error : platform::kConfigMissing;

@@ -1,6 +1,9 @@
 // fbpage for the fault tests: the same run, but each "--fail=..." argument
-// (see fault_plan.h) makes one file operation fail as the system would.
+// (see fault_plan.h) makes one file operation fail as the system would, and
+// "--lock-retry-ms=N" waits N ms instead of 10 s for a base the BBS holds.
 // Only the tests build this; the program itself takes no arguments.
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -16,9 +19,22 @@
 int main(int argc, char** argv) {
   if (!fbpage::platform::OpenClosedStandardDescriptors()) return fbpage::platform::kNoStandardDescriptors;
   std::vector<fbpage::testing::PlannedFault> faults;
+  std::chrono::milliseconds lockRetry = fbpage::platform::kLockRetryPeriod;
   for (int i = 1; i < argc; ++i) {
     constexpr std::string_view kFlag = "--fail=";
+    constexpr std::string_view kLockRetryFlag = "--lock-retry-ms=";
     const std::string_view argument(argv[i]);
+    if (argument.starts_with(kLockRetryFlag)) {
+      const std::string_view number = argument.substr(kLockRetryFlag.size());
+      long long ms = 0;
+      const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), ms);
+      if (error != std::errc() || end != number.data() + number.size() || ms < 0) {
+        std::fprintf(stderr, "fbpage_faulty: bad argument %s\n", argv[i]);
+        return 64;
+      }
+      lockRetry = std::chrono::milliseconds(ms);
+      continue;
+    }
     fbpage::testing::PlannedFault fault;
     if (!argument.starts_with(kFlag) || !fbpage::testing::ParseFault(argument.substr(kFlag.size()), fault)) {
       std::fprintf(stderr, "fbpage_faulty: bad argument %s\n", argv[i]);
@@ -29,5 +45,5 @@ int main(int argc, char** argv) {
   fbpage::testing::SetFaultPlan(std::move(faults));
   fbpage::platform::StartInterrupts();
   fbpage::platform::StartConsole();
-  return fbpage::RunMain(fbpage::ProgramDirectory());
+  return fbpage::RunMain(fbpage::ProgramDirectory(), lockRetry);
 }

@@ -1,0 +1,27 @@
+#include "filebase/smb/smb_page_entry.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "filebase/display_codes.h"
+#include "text/numbers.h"
+
+namespace fbpage::smb {
+
+void ToPageEntry(const Entry& entry, PackedLines& lines, PageEntry& page) {
+  page.fileName = entry.fileName;
+  // 48 bits at most: always within the signed 64-bit form.
+  page.sizeText = LongToText(static_cast<std::int64_t>(entry.size));
+  page.description = WithoutDisplayCodes(entry.description.view());
+  page.extended = {};
+  if (entry.extendedText.empty()) return;
+
+  if (lines.bytes.size() < kPackedLinesMax) lines.bytes.resize(kPackedLinesMax);
+  std::string_view rest = entry.extendedText.substr(0, kExtendedTextMax);
+  std::string_view line;
+  std::size_t used = 0;
+  while (TakeLine(rest, line)) used += PackLine(lines.bytes.data() + used, WithoutDisplayCodes(line).view());
+  page.extended = ExtendedLines{std::string_view(lines.bytes.data(), used)};
+}
+
+}  // namespace fbpage::smb

@@ -1,0 +1,29 @@
+// A current-format file as a page shows it: the same PageEntry a legacy
+// area gives, so both formats are written by one page writer.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "filebase/page_entry.h"
+#include "filebase/smb/smb_area.h"
+#include "filebase/smb/smb_text.h"
+
+namespace fbpage::smb {
+
+// Each line packs into at most one byte more than the text it takes (its
+// length byte in place of its line end), the last one into two more.
+inline constexpr std::size_t kPackedLinesMax = kExtendedTextMax + 1;
+
+// The packed lines of the last file converted; reused from file to file.
+struct PackedLines {
+  std::vector<char> bytes;
+};
+
+// `page` for `entry`: the size as decimal text, the description without
+// display codes, and the lines of the extended text (split by TakeLine,
+// each without display codes) packed into `lines`, where they stay until
+// the next call. An empty text gives no lines.
+void ToPageEntry(const Entry& entry, PackedLines& lines, PageEntry& page);
+
+}  // namespace fbpage::smb

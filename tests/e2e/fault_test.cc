@@ -13,11 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "e2e_fixture.h"
 #include "faulty_program.h"
 #include "platform/failure.h"
+#include "smb_writer.h"
 #include "test_text.h"
 #include "text/text_file.h"
 
@@ -113,6 +115,17 @@ class FaultSite : public Site, public ::testing::WithParamInterface<FaultCase> {
     WriteWholeFile(dir_ / "www/index.htm", kOldIndex);
     WriteWholeFile(dir_ / "www/area.htm", kOldArea);
   }
+  // The same two files as a current-format area: README.TXT's header at
+  // offset 32, TOOLS.ZIP's at 288 with its text at offset 0 of .sdt.
+  void StandardCurrent(const std::function<void(SmbBaseBytes&)>& edit = {}) {
+    Configure({"AREA area.htm /dl/ Area"});
+    SmbBaseBytes bytes = BuildSmbBase({{.name = "README.TXT", .summary = "Read me first", .size = 1234},
+                                       {.name = "TOOLS.ZIP", .size = 99, .text = "Line one\r\nLine two\r\n"}});
+    if (edit) edit(bytes);
+    WriteSmbBase(dir_ / "base", "AREA", bytes);
+    WriteOldPages();
+  }
+  void HoldBaseLock() { lock_ = std::make_unique<SmbWriteLock>(Base("AREA.shd")); }
   std::string Www() const { return dir_ / "www"; }
   std::string BasePath(const std::string& name) const { return Base(name); }
   TempDir& Dir() { return dir_; }
@@ -124,6 +137,7 @@ class FaultSite : public Site, public ::testing::WithParamInterface<FaultCase> {
 
  private:
   Mount mount_;
+  std::unique_ptr<SmbWriteLock> lock_;  // the BBS's, held while the run waits
 };
 
 const std::string kAreaConsole = std::string(kTitleLine) + "processing area: AREA";
@@ -166,6 +180,28 @@ std::string StandardArea(FaultSite& site) {
 std::string StandardBeforeAreas(FaultSite& site) {
   site.Standard();
   return std::string(kTitleLine);
+}
+
+std::string StandardCurrentArea(FaultSite& site) {
+  site.StandardCurrent();
+  return kAreaConsole;
+}
+
+// The standard current-format area with its bytes changed first.
+std::function<std::string(FaultSite&)> DamagedCurrentArea(std::function<void(SmbBaseBytes&)> edit) {
+  return [edit](FaultSite& site) {
+    site.StandardCurrent(edit);
+    return kAreaConsole;
+  };
+}
+
+// The standard current-format area without one of its files.
+std::function<std::string(FaultSite&)> CurrentAreaWithout(std::string extension) {
+  return [extension](FaultSite& site) {
+    site.StandardCurrent();
+    std::filesystem::remove(site.BasePath("AREA" + extension));
+    return kAreaConsole;
+  };
 }
 
 std::string NoAreas(FaultSite& site) {
@@ -381,6 +417,78 @@ const FaultCase kCases[] = {
     {"AreaPageRenameFails",
      StandardArea,
      {FaultArgument("publish", "/area.htm", 1, EACCES)}, 5, "0B3E:0277", "/www/area.htm: Permission denied\n"},
+    {"CurrentHeadersOpenDenied",
+     StandardCurrentArea,
+     {FaultArgument("open", "AREA.shd", 1, EACCES)}, 5, "0D15:0023", "/base/AREA.shd: Permission denied\n"},
+    {"CurrentIndexMissing",
+     CurrentAreaWithout(".sid"), {}, 2, "0D15:0048", "/base/AREA.sid: No such file or directory\n"},
+    {"CurrentHeadersSizeUnknown",
+     StandardCurrentArea,
+     {FaultArgument("position", "AREA.shd", 1, EIO)}, 100, "0D15:0061", "/base/AREA.shd: Input/output error\n"},
+    {"CurrentIndexSizeUnknown",
+     StandardCurrentArea,
+     {FaultArgument("position", "AREA.sid", 1, EIO)}, 100, "0D15:0077", "/base/AREA.sid: Input/output error\n"},
+    {"CurrentBaseLockedByTheBbs",
+     [](FaultSite& site) {
+       site.StandardCurrent();
+       site.HoldBaseLock();
+       return kAreaConsole;
+     },
+     {"--lock-retry-ms=200"}, 5, "0D15:0094", "/base/AREA.shd: file base is busy\n"},
+    {"CurrentBaseHeaderShort",
+     DamagedCurrentArea([](SmbBaseBytes& b) { b.shd.resize(31); }), {}, 100, "0D15:00B2",
+     "/base/AREA.shd: the base header is cut short\n"},
+    {"CurrentBaseHeaderWithAnotherId",
+     DamagedCurrentArea([](SmbBaseBytes& b) { b.shd[2] = 'X'; }), {}, 100, "0D15:00B2",
+     "/base/AREA.shd: no base id\n"},
+    {"CurrentBaseTooOld",
+     DamagedCurrentArea([](SmbBaseBytes& b) { Put16(b.shd, 4, 0x010F); }), {}, 100, "0D15:00B2",
+     "/base/AREA.shd: the base's version is too old\n"},
+    {"CurrentBaseIsAMessageBase",
+     DamagedCurrentArea([](SmbBaseBytes& b) { Put16(b.shd, 30, 0x0002); }), {}, 100, "0D15:00B2",
+     "/base/AREA.shd: not a file base\n"},
+    {"CurrentBaseHeaderReadFails",
+     StandardCurrentArea,
+     {FaultArgument("read", "AREA.shd", 1, EIO)}, 100, "0D15:00B2", "/base/AREA.shd: Input/output error\n"},
+    {"CurrentIndexReadFails",
+     StandardCurrentArea,
+     {FaultArgument("read", "AREA.sid", 1, EIO)}, 100, "0D15:0105", "/base/AREA.sid: Input/output error\n"},
+    {"CurrentHeaderOffsetPastTheEnd",
+     DamagedCurrentArea([](SmbBaseBytes& b) { Put32(b.sid, 128 + 8, 5000); }), {}, 100, "0D5C:0031",
+     "/base/AREA.shd: a file header past the end of the file at offset 5000\n"},
+    {"CurrentHeaderWithABadId",
+     DamagedCurrentArea([](SmbBaseBytes& b) { b.shd[288] = 'M'; }), {}, 100, "0D5C:0058",
+     "/base/AREA.shd: no file header at offset 288\n"},
+    {"CurrentHeaderReadFails",
+     StandardCurrentArea,
+     {FaultArgument("read", "AREA.shd", 2, EIO)}, 100, "0D5C:0058", "/base/AREA.shd: Input/output error\n"},
+    {"CurrentHeaderFieldPastItsLength",
+     // TOOLS.ZIP: the fixed part, its data field, and 3 of the 13 bytes of its name field.
+     DamagedCurrentArea([](SmbBaseBytes& b) { Put16(b.shd, 288 + 8, 70 + 10 + 3); }), {}, 100, "0D5C:00A6",
+     "/base/AREA.shd: a header field runs past the header's length at offset 288\n"},
+    {"CurrentHeaderFieldsReadFail",
+     StandardCurrentArea,
+     {FaultArgument("read", "AREA.shd", 3, EIO)}, 100, "0D5C:00A6", "/base/AREA.shd: Input/output error\n"},
+    {"CurrentDataMissing",
+     CurrentAreaWithout(".sdt"), {}, 2, "0D5C:00F4", "/base/AREA.sdt: No such file or directory\n"},
+    {"CurrentDataSizeUnknown",
+     StandardCurrentArea,
+     {FaultArgument("position", "AREA.sdt", 1, EIO)}, 100, "0D5C:010B", "/base/AREA.sdt: Input/output error\n"},
+    {"CurrentDataFieldPastTheEnd",
+     DamagedCurrentArea([](SmbBaseBytes& b) { b.sdt.resize(6); }), {}, 100, "0D5C:0139",
+     "/base/AREA.sdt: a data field runs past the end of the file at offset 0\n"},
+    {"CurrentDataFieldReadFails",
+     StandardCurrentArea,
+     {FaultArgument("read", "AREA.sdt", 1, EIO)}, 100, "0D5C:0139", "/base/AREA.sdt: Input/output error\n"},
+    {"CurrentDataCloseFails",
+     StandardCurrentArea,
+     {FaultArgument("close", "AREA.sdt", 1, EIO)}, 101, "0D15:01C8", "/base/AREA.sdt: Input/output error\n"},
+    {"CurrentIndexCloseFails",
+     StandardCurrentArea,
+     {FaultArgument("close", "AREA.sid", 1, EIO)}, 101, "0D15:01DB", "/base/AREA.sid: Input/output error\n"},
+    {"CurrentHeadersCloseFails",
+     StandardCurrentArea,
+     {FaultArgument("close", "AREA.shd", 1, EIO)}, 101, "0D15:01EE", "/base/AREA.shd: Input/output error\n"},
 };
 
 bool IsTemporary(const std::string& name) { return name.rfind(".fbpage-", 0) == 0; }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,81 @@ inline std::string CrLfLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
+}
+
+// A page's lines without their CR LF; a last piece without one is a line
+// too, so that it shows.
+inline std::vector<std::string> PageLines(const std::string& page) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < page.size();) {
+    const std::size_t end = page.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(page.substr(at));
+      break;
+    }
+    lines.push_back(page.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// Copies DIRECTORY/STEM + each extension into the file base directory as CODE + extension.
+inline void CopyArea(const std::filesystem::path& directory, const std::string& stem, const std::string& code,
+                     const std::string& baseDir, const std::vector<std::string>& extensions) {
+  for (const std::string& extension : extensions) {
+    WriteWholeFile(baseDir + "/" + code + extension, ReadWholeFile(directory / (stem + extension)));
+  }
+}
+
+inline bool IsPlainAscii(const std::string& line) {
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte >= 0x7F) return false;
+  }
+  return true;
+}
+
+// Checks that `page` is the page of area "Area CODE" with `entries` entries,
+// every page line ending as its kind must, in the order a page holds them,
+// in ASCII only, and each entry with 1 to `maxLines` description lines.
+// Gives the totals line.
+inline std::string ExpectWellFormedAreaPage(const std::string& page, const std::string& code, std::size_t entries,
+                                            std::size_t maxLines) {
+  SCOPED_TRACE(code);
+  EXPECT_TRUE(page.ends_with("\r\n"));
+  const std::vector<std::string> lines = PageLines(page);
+  if (lines.size() < 6) {
+    ADD_FAILURE() << "only " << lines.size() << " lines";
+    return {};
+  }
+  EXPECT_EQ(lines[0], "<head><title>Area " + code + "</title></head>");
+  EXPECT_EQ(lines[1], "<body><h2><center>Area " + code + "</center></h2>");
+  std::size_t at = 2, seen = 0;
+  while (at + 4 < lines.size()) {
+    if (lines[at] != "<hr>" || !lines[at + 1].starts_with("<pre><a href=\"/dl/") ||
+        !lines[at + 1].ends_with("</b></pre>")) {
+      ADD_FAILURE() << "line " << at << ": " << lines[at] << "\n" << lines[at + 1];
+      return {};
+    }
+    at += 2;
+    std::size_t described = 0;
+    for (; at < lines.size() && lines[at] != "<hr>"; ++at, ++described) {
+      EXPECT_TRUE(lines[at].ends_with("<br>")) << "line " << at << ": " << lines[at];
+    }
+    EXPECT_GE(described, 1u);
+    EXPECT_LE(described, maxLines);
+    ++seen;
+  }
+  EXPECT_EQ(seen, entries);
+  EXPECT_EQ(lines.size(), at + 4);
+  if (lines.size() != at + 4) return {};
+  EXPECT_EQ(lines[at], "<hr>");
+  EXPECT_TRUE(lines[at + 1].starts_with("<pre>total files: <b>" + std::to_string(entries) + "</b>"));
+  EXPECT_TRUE(lines[at + 1].ends_with("</b></pre>"));
+  EXPECT_EQ(lines[at + 2], "<hr>");
+  EXPECT_EQ(lines[at + 3], "</body>");
+  for (const std::string& line : lines) EXPECT_TRUE(IsPlainAscii(line)) << line;
+  return lines[at + 1];
 }
 
 class Site : public ::testing::Test {

@@ -14,27 +14,7 @@ namespace {
 
 const std::filesystem::path kShared = FBPAGE_SHARED_DIR;
 
-// Copies DIRECTORY/STEM.{ixb,dat,exb} into the file base directory as CODE.*.
-void CopyArea(const std::filesystem::path& directory, const std::string& stem, const std::string& code,
-              const std::string& baseDir) {
-  for (const char* extension : {".ixb", ".dat", ".exb"}) {
-    WriteWholeFile(baseDir + "/" + code + extension, ReadWholeFile(directory / (stem + extension)));
-  }
-}
-
-std::vector<std::string> LinesOf(const std::string& page) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < page.size();) {
-    const std::size_t end = page.find("\r\n", at);
-    if (end == std::string::npos) {
-      lines.push_back(page.substr(at));  // no line end: shows as a bad last line
-      break;
-    }
-    lines.push_back(page.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
+const std::vector<std::string> kLegacyFiles = {".ixb", ".dat", ".exb"};
 
 class LegacyFixtures : public Site {
  protected:
@@ -48,7 +28,7 @@ class LegacyFixtures : public Site {
 // ZZLAST.TXT's slot held a deleted file's block, but it is not flagged;
 // README keeps its 9-digit credit value and its 58-character description.
 TEST_F(LegacyFixtures, SampleAreaAsTheBbsReadsIt) {
-  CopyArea(kShared / "fixtures/legacy", "testarea", "TESTAREA", BaseDir());
+  CopyArea(kShared / "fixtures/legacy", "testarea", "TESTAREA", BaseDir(), kLegacyFiles);
   Configure({"TESTAREA test.htm /dl/ Test area"});
   const RunResult run = Run();
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
@@ -96,16 +76,8 @@ TEST_F(LegacyFixtures, SampleAreaAsTheBbsReadsIt) {
       "<hr>",
       "</body>",
   };
-  EXPECT_EQ(LinesOf(Page("test.htm")), expected);
+  EXPECT_EQ(PageLines(Page("test.htm")), expected);
   EXPECT_EQ(Page("test.htm"), CrLfLines(expected));
-}
-
-bool IsPlainAscii(const std::string& line) {
-  for (const char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\t') || byte >= 0x7F) return false;
-  }
-  return true;
 }
 
 // Each area of the corpus: the run ends with status 0, and every page line
@@ -117,7 +89,7 @@ TEST_F(LegacyFixtures, EveryCorpusAreaGivesAWellFormedPage) {
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     // Built without a literal in front (GCC 12 warns wrongly about a literal plus a temporary string).
     const std::string code = entry.path().filename().string().insert(0, 1, 'L');
-    CopyArea(entry.path(), "area", code, BaseDir());
+    CopyArea(entry.path(), "area", code, BaseDir(), kLegacyFiles);
     areaLines.push_back(code + " " + code + ".htm /dl/ Area " + code);
     codes.push_back(code);
     records.push_back(std::filesystem::file_size(entry.path() / "area.ixb") / 22);
@@ -128,35 +100,7 @@ TEST_F(LegacyFixtures, EveryCorpusAreaGivesAWellFormedPage) {
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
 
   for (std::size_t i = 0; i < codes.size(); ++i) {
-    SCOPED_TRACE(codes[i]);
-    const std::string page = Page(codes[i] + ".htm");
-    ASSERT_TRUE(page.ends_with("\r\n"));
-    const std::vector<std::string> lines = LinesOf(page);
-    ASSERT_GE(lines.size(), 6u);
-    EXPECT_EQ(lines[0], "<head><title>Area " + codes[i] + "</title></head>");
-    EXPECT_EQ(lines[1], "<body><h2><center>Area " + codes[i] + "</center></h2>");
-    std::size_t at = 2, entries = 0;
-    while (at + 4 < lines.size()) {
-      ASSERT_EQ(lines[at], "<hr>") << "line " << at;
-      ASSERT_TRUE(lines[at + 1].starts_with("<pre><a href=\"/dl/")) << lines[at + 1];
-      ASSERT_TRUE(lines[at + 1].ends_with("</b></pre>")) << lines[at + 1];
-      at += 2;
-      std::size_t described = 0;
-      for (; at < lines.size() && lines[at] != "<hr>"; ++at, ++described) {
-        ASSERT_TRUE(lines[at].ends_with("<br>")) << "line " << at << ": " << lines[at];
-      }
-      EXPECT_GE(described, 1u);
-      EXPECT_LE(described, 50u);
-      ++entries;
-    }
-    EXPECT_EQ(entries, records[i]);
-    ASSERT_EQ(lines.size(), at + 4);
-    EXPECT_EQ(lines[at], "<hr>");
-    EXPECT_TRUE(lines[at + 1].starts_with("<pre>total files: <b>" + std::to_string(records[i]) + "</b>"));
-    EXPECT_TRUE(lines[at + 1].ends_with("</b></pre>"));
-    EXPECT_EQ(lines[at + 2], "<hr>");
-    EXPECT_EQ(lines[at + 3], "</body>");
-    for (const std::string& line : lines) ASSERT_TRUE(IsPlainAscii(line)) << line;
+    ExpectWellFormedAreaPage(Page(codes[i] + ".htm"), codes[i], records[i], 50);
   }
 }
 

@@ -1,18 +1,23 @@
 // Writes the bundled example: a configuration and the file base of its
 // areas. UPLOADS has files with short and extended descriptions, EMPTY has
-// no files yet, and NEWS has no file base at all.
+// no files yet, both in the legacy format; CURRENT is in the current format,
+// with a long name with spaces, a size past 4 GiB and a deleted file; NEWS
+// has no file base at all.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "filebase_writer.h"
+#include "smb_writer.h"
 
 namespace {
 
 using fbpage::testing::BuildFileBase;
+using fbpage::testing::BuildSmbBase;
 using fbpage::testing::FileBaseBytes;
 using fbpage::testing::TestFile;
 using fbpage::testing::WriteFileBase;
+using fbpage::testing::WriteSmbBase;
 using fbpage::testing::WriteWholeFile;
 
 constexpr char kConfig[] =
@@ -22,6 +27,7 @@ constexpr char kConfig[] =
     "; code     page         url prefix    title\r\n"
     "UPLOADS    uploads.htm  /dl/uploads   Uploads from callers\r\n"
     "EMPTY      empty.htm    /dl/empty     New area, no files yet\r\n"
+    "CURRENT    current.htm  /dl/current   Uploads since the upgrade\r\n"
     "NEWS       news.htm     /dl/news      News (file base not set up)\r\n";
 
 }  // namespace
@@ -43,5 +49,14 @@ int main(int argc, char** argv) {
                     TestFile{"TOP#10.ZIP", "8191", "The \"top ten\" list", {}},
                 }));
   WriteFileBase(root + "/filebase", "EMPTY", FileBaseBytes{});
+  WriteSmbBase(root + "/filebase", "CURRENT",
+               BuildSmbBase({
+                   {.name = "Release notes 2024.txt", .summary = "What changed this year", .size = 4096},
+                   {.name = "old-upload.zip", .summary = "Removed by the sysop", .size = 1, .deleted = true},
+                   {.name = "big-archive.iso",
+                    .summary = "A DVD image",
+                    .size = 5000000000,
+                    .text = "Disc one of two\r\nBurn at 4x or slower\r\n"},
+               }));
   return 0;
 }

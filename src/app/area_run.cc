@@ -37,7 +37,7 @@ struct LegacyInputs {
 struct CurrentInputs {
   smb::Area area;
   ShortText basePath;
-  std::chrono::milliseconds lockRetry;
+  std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod;
   smb::Entry entry;
   smb::PackedLines lines;  // reused for every described file
   PageEntry page;

@@ -27,7 +27,7 @@ struct RunFiles {
   TextReader config;
   ShortText configPath;
   PageFile index;
-  std::chrono::milliseconds lockRetry;
+  std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod;
 };
 
 Failure ReadConfigLine(RunFiles& files, ShortText& line) {

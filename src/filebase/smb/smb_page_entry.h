@@ -11,8 +11,9 @@
 
 namespace fbpage::smb {
 
-// Each line packs into at most one byte more than the text it takes (its
-// length byte in place of its line end), the last one into two more.
+// A line packs into no more bytes than it takes of the text (its length
+// byte in place of its line end); only a last line without an end packs
+// into one more.
 inline constexpr std::size_t kPackedLinesMax = kExtendedTextMax + 1;
 
 // The packed lines of the last file converted; reused from file to file.

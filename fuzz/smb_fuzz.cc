@@ -1,8 +1,9 @@
 // A current-format area of any bytes: .shd, .sid and .sdt, read entry by
-// entry to the end or the first damage.
+// entry to the end or the first damage, each entry made into a page's.
 #include <cstdio>
 
 #include "filebase/smb/smb_area.h"
+#include "filebase/smb/smb_page_entry.h"
 #include "filebase/smb/smb_text.h"
 #include "fuzz_input.h"
 
@@ -44,13 +45,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FBPAGE_FUZZ_CHECK(entry.extendedText.find('\0') == std::string_view::npos);
     std::string_view rest = entry.extendedText;
     std::string_view line;
-    std::size_t lineBytes = 0;
+    std::size_t lineBytes = 0, lines = 0;
     while (smb::TakeLine(rest, line)) {
       FBPAGE_FUZZ_CHECK(line.size() <= smb::kLineMax);
       FBPAGE_FUZZ_CHECK(line.find_first_of("\r\n") == std::string_view::npos);
       lineBytes += line.size();
+      ++lines;
     }
     FBPAGE_FUZZ_CHECK(lineBytes <= entry.extendedText.size());
+
+    static smb::PackedLines packed;  // reused, as from file to file in a run
+    PageEntry page;
+    smb::ToPageEntry(entry, packed, page);
+    FBPAGE_FUZZ_CHECK(page.extended.packed.size() <= smb::kPackedLinesMax);
+    FBPAGE_FUZZ_CHECK(page.extended.empty() == entry.extendedText.empty());
+    std::size_t pageLines = 0;
+    for (ExtendedLines taken = page.extended; TakeLine(taken, line);) ++pageLines;
+    FBPAGE_FUZZ_CHECK(pageLines == lines);
   }
   FBPAGE_FUZZ_CHECK(entries <= index.size() / smb::IndexLayout::kSize);
   if (failure.failed()) {

@@ -1,6 +1,7 @@
 #include "app/run_main.h"
 
 #include <optional>
+#include <string>
 
 #include "app/area_run.h"
 #include "app/console_output.h"
@@ -10,6 +11,8 @@
 #include "pages/page_lines.h"
 #include "platform/exit_status.h"
 #include "platform/failure.h"
+#include "platform/process.h"
+#include "platform/run_lock.h"
 #include "text/text_file.h"
 
 namespace fbpage {
@@ -20,6 +23,7 @@ using platform::Check;
 constexpr std::string_view kTitleText = "synchronet filebase -> www!";
 constexpr std::string_view kConfigMissingText = "can't open the config file!";
 constexpr std::string_view kProcessingText = "processing area: ";
+constexpr std::string_view kAnotherRunText = "another run is in progress";
 
 constexpr PagePlaces kIndexPagePlaces = {Place::kCreateIndexPage, Place::kCloseIndexPage, Place::kPublishIndexPage};
 
@@ -83,6 +87,15 @@ Failure OpenConfig(RunFiles& files, const ShortText& programDirectory, bool& ope
   return {};
 }
 
+// True when another run holds the configuration: this one then says so and
+// writes nothing. A file system that cannot lock at all leaves the run as
+// it was before there was a lock.
+bool AnotherRunHolds(const RunFiles& files) {
+  bool held = false;
+  (void)platform::LockForTheRun(files.config.file, held);
+  return held;
+}
+
 }  // namespace
 
 int RunMain(const ShortText& programDirectory) {
@@ -91,12 +104,21 @@ int RunMain(const ShortText& programDirectory) {
   if (const Failure failure = OpenConfig(files, programDirectory, opened); failure.failed() || !opened) {
     return failure.failed() ? failure.status.error : platform::kConfigMissing;
   }
+  if (AnotherRunHolds(files)) {
+    const Failure shown = ShowLine(ShortText(kAnotherRunText));
+    if (!shown.failed()) {
+      platform::WriteStandardError("fbpage: cannot lock " + std::string(files.configPath.view()) + ": " +
+                                   std::string(kAnotherRunText) + "\n");
+    }
+    platform::CloseQuietly(files.config.file);
+    return platform::kAnotherRun;
+  }
   const Failure failure = Run(files);
+  if (failure.failed() && !failure.interrupted()) platform::ReportFailure(failure);
+  if (failure.failed()) DropPage(files.index);
+  // The lock goes with the configuration's close, once nothing is left to do.
   platform::CloseQuietly(files.config.file);
-  if (!failure.failed()) return platform::kCompleteRun;
-  if (!failure.interrupted()) platform::ReportFailure(failure);
-  DropPage(files.index);
-  return failure.status.error;
+  return failure.failed() ? failure.status.error : platform::kCompleteRun;
 }
 
 }  // namespace fbpage

@@ -420,6 +420,59 @@ TEST_P(TemporaryNames, CarryThePidAndARandomPartAndGoWithTheRun) {
 INSTANTIATE_TEST_SUITE_P(Signals, TemporaryNames, ::testing::Values(SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string(info.param == SIGTERM ? "term" : "hup"); });
 
+// Two runs of one installation overlap (a slow run, a */15 cron line): the
+// second finds the first holding the configuration, says so and writes
+// nothing; the first finishes as if alone, and a run after it goes ahead.
+class OneRunAtATime : public Site {};
+
+TEST_F(OneRunAtATime, ASecondRunWritesNothingWhileTheFirstIsInProgress) {
+  std::vector<TestFile> files;
+  for (int i = 0; i < 50000; ++i) files.push_back({std::to_string(i).insert(0, 1, 'F') + ".TXT", "1", "a file", {}});
+  Configure({"BIG big.htm /dl/ Big"});
+  Area("BIG", files);
+  WriteWholeFile(dir_ / "www/index.htm", kOldIndex);
+  WriteWholeFile(dir_ / "www/big.htm", kOldArea);
+
+  // The first run, stopped once it is writing its pages.
+  const CapturePaths firstPaths = MakeCapturePaths();
+  const int first = StartProgram(program_, dir_.path(), firstPaths.out, firstPaths.err);
+  for (;;) {
+    ::kill(first, SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the first run ended before it was caught writing";
+    const std::vector<std::string> names = dir_.List("www");
+    if (std::count_if(names.begin(), names.end(), IsTemporary) == 2) break;
+    ::kill(first, SIGCONT);
+    ::usleep(200);
+  }
+  const std::vector<std::string> during = dir_.List("www");
+
+  const RunResult second = RunProgram(program_, dir_.path());
+  EXPECT_EQ(second.exitStatus, 255);
+  EXPECT_EQ(second.out, std::string(kTitleLine) + "another run is in progress\r\n");
+  EXPECT_EQ(second.err, "fbpage: cannot lock " + dir_ / "fbpage.cfg: another run is in progress\n");
+  EXPECT_EQ(dir_.List("www"), during);  // the first run's temporary files, and nothing new
+  EXPECT_EQ(Page("index.htm"), kOldIndex);
+  EXPECT_EQ(Page("big.htm"), kOldArea);
+
+  ::kill(first, SIGCONT);
+  const RunResult finished = WaitProgram(first, firstPaths.out, firstPaths.err);
+  EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+  EXPECT_EQ(finished.out, std::string(kTitleLine) + "processing area: BIG .. done!\r\n");
+  const std::string index = Page("index.htm");
+  const std::string big = Page("big.htm");
+  EXPECT_TRUE(big.ends_with("</body>\r\n"));
+  EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"big.htm", "index.htm"}));
+
+  const RunResult after = RunProgram(program_, dir_.path());
+  EXPECT_EQ(after.exitStatus, 0) << after.err;
+  EXPECT_EQ(after.out, finished.out);
+  EXPECT_EQ(Page("index.htm"), index);
+  EXPECT_EQ(Page("big.htm"), big);
+  EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"big.htm", "index.htm"}));
+}
+
 // SIGTERM at random moments of many short runs, each creating a page per
 // area: whenever it comes, even inside a create, no temporary file stays
 // and every page is either its old or its finished self.

@@ -107,7 +107,12 @@ Failure OpenAndWritePage(AreaFiles& files, const ShortText& areaTitle, const Sho
 Failure BuildAreaPage(ShortText basePath, ShortText areaTitle, ShortText urlPrefix, ShortText pagePath) {
   AreaFiles files;
   files.basePath = basePath;
-  if (!OpenIndexFile(Compose(basePath.view(), ".ixb"), files.index).ok()) return ShowLine(MissingAreaLine(basePath));
+  // Only an index file that is not there, or no regular file, makes a
+  // missing area; one that is there but does not open ends the run.
+  if (const IoStatus opened = OpenIndexFile(Compose(basePath.view(), ".ixb"), files.index); !opened.ok()) {
+    if (platform::FoundNoRegularFile(opened)) return ShowLine(MissingAreaLine(basePath));
+    return Check(Place::kOpenIndexFile, opened, files.index.name.view());
+  }
   if (Failure failure = OpenAndWritePage(files, areaTitle, urlPrefix, pagePath); failure.failed()) {
     // The run ends here: drop the unfinished page and let go of the inputs.
     DropPage(files.page);

@@ -11,9 +11,10 @@ using platform::Failure;
 
 // Writes the page of the area whose files are `basePath` + ".ixb", ".dat"
 // and ".exb" to `pagePath`, and ends the console line the caller began with
-// " .. done!". An area whose index file does not open is missing: the
-// console line is overwritten with a message, no page is written, and that
-// is no failure. On a failure the page keeps its previous content.
+// " .. done!". An area whose index file is not there (or is no regular
+// file) is missing: the console line is overwritten with a message, no page
+// is written, and that is no failure; an index file that is there but does
+// not open is a failure. On a failure the page keeps its previous content.
 Failure BuildAreaPage(ShortText basePath, ShortText areaTitle, ShortText urlPrefix, ShortText pagePath);
 
 }  // namespace fbpage

@@ -59,7 +59,8 @@ std::string FindIgnoringCase(std::string_view name) {
   return std::string(name.substr(0, slash == std::string_view::npos ? 0 : slash + 1)) + best;
 }
 
-int OpenReadOnly(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC); }
+// Without O_NONBLOCK the open of a FIFO waits for a writer that may never come.
+int OpenReadOnly(const char* path) { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
 
 // True when the operation is to fail on purpose; errno then says how.
 bool Injected(Operation operation, int fd, std::string_view name = {}) {
@@ -96,21 +97,30 @@ IoStatus OpenForReading(FileName& name, File& file) {
   if (Injected(Operation::kOpen, -1, name.asked)) return StatusFromErrno(Operation::kOpen, name.asked);
   const int fd = OpenReadOnly(name.path.c_str());
   if (fd < 0) return StatusFromErrno(Operation::kOpen, name.asked);
-  // Linux opens a directory for reading and fails only at the first read;
-  // a directory is no file to read, so its open fails here.
+  // Linux opens a directory for reading and fails only at the first read,
+  // and the read of a FIFO or a device can wait for ever: only a regular
+  // file is a file to read, so any other fails here.
   if (!name.isFile) {
     struct stat info;
     const bool known = ::fstat(fd, &info) == 0;
-    if (known && S_ISDIR(info.st_mode)) {
+    if (known && !S_ISREG(info.st_mode)) {
       ::close(fd);
-      errno = EISDIR;
-      return StatusFromErrno(Operation::kOpen, name.asked);
+      if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return StatusFromErrno(Operation::kOpen, name.asked);
+      }
+      return IoStatus{ErrorNumberFor(kNotRegularFile, Operation::kOpen, true), kNotRegularFile};
     }
     name.isFile = known;
   }
   NoteOpened(fd, name.asked);
   file.fd = fd;
   return {};
+}
+
+bool FoundNoRegularFile(const IoStatus& status) {
+  return status.osErrno == ENOENT || status.osErrno == ENOTDIR || status.osErrno == EISDIR ||
+         status.osErrno == kNotRegularFile;
 }
 
 IoStatus OpenForReading(std::string_view name, File& file) {

@@ -313,6 +313,112 @@ const PathCase kPathCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, PathNamesNoFile, ::testing::ValuesIn(kPathCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// File base files that are there but cannot be used. Only an index file
+// that is not there or is no regular file makes a missing area; one that is
+// there but does not open, or a directory the run may not search, ends the
+// run, so cron says why the pages go stale. A FIFO or a device is never
+// read, so it cannot hang the run.
+struct UnusableCase {
+  const char* name;
+  std::function<void(const TempDir&)> setup;
+  bool needsAnotherUser;  // permissions that root would pass over
+  int status;             // 0: the area is missing
+  const char* location;
+  const char* file;  // in the file base directory, as the reason line names it
+  const char* reason;
+};
+
+void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnusableFileBaseFile : public Hostile, public ::testing::WithParamInterface<UnusableCase> {
+ protected:
+  // Root reads every file whatever its mode, so permission rows run as
+  // nobody, who is then given the whole site.
+  RunResult RunAsAnotherUser() {
+    if (::geteuid() != 0) return Run();
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_.path())) {
+      EXPECT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+    }
+    EXPECT_EQ(::lchown(dir_.path().c_str(), kNobody, kNobody), 0);
+    StartOptions options;
+    options.uid = options.gid = kNobody;
+    return RunWith(options);
+  }
+  static constexpr int kNobody = 65534;
+};
+
+TEST_P(UnusableFileBaseFile, IsAMissingAreaOrEndsTheRun) {
+  const UnusableCase& c = GetParam();
+  if (c.needsAnotherUser && ::geteuid() == 0) {
+    // nobody must reach the site: its parents must let others search them.
+    for (fs::path up = fs::path(dir_.path()).parent_path(); up != up.root_path(); up = up.parent_path()) {
+      if ((fs::status(up).permissions() & fs::perms::others_exec) == fs::perms::none) {
+        GTEST_SKIP() << "nobody cannot reach " << up << ", so permissions cannot be tried as a non-root user";
+      }
+    }
+  }
+  c.setup(dir_);
+  const RunResult run = c.needsAnotherUser ? RunAsAnotherUser() : Run();
+  // Undo what would keep the checks below (and the clean-up) from reading.
+  ::chmod((dir_ / "base").c_str(), 0755);
+
+  EXPECT_EQ(run.exitStatus, c.status) << run.err;
+  if (c.status == 0) {
+    EXPECT_EQ(run.out, kAreaConsole + "\rarea: " + Base("AREA") + " doesn't exist!\r\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Page("index.htm"), newIndex_);
+  } else {
+    EXPECT_EQ(run.out, kAreaConsole + RuntimeError(c.status, c.location));
+    EXPECT_EQ(run.err, "fbpage: cannot open " + Base(c.file) + ": " + c.reason + "\n");
+    EXPECT_EQ(Page("index.htm"), kOldIndex);
+  }
+  EXPECT_EQ(Page("area.htm"), kOldArea);
+  EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"area.htm", "index.htm"}));
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+// Puts a FIFO where a file base file was.
+void MakeFifo(const TempDir& dir, const std::string& name) {
+  const std::string path = dir / ("base/" + name);
+  fs::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+}
+
+const UnusableCase kUnusableCases[] = {
+    {"index_file_not_readable",
+     [](const TempDir& dir) { fs::permissions(dir / "base/AREA.ixb", fs::perms::none); },
+     true, 5, "0B3E:0012", "AREA.ixb", "Permission denied"},
+    {"file_base_directory_not_searchable",
+     [](const TempDir& dir) { ASSERT_EQ(::chmod((dir / "base").c_str(), 0644), 0); },
+     true, 5, "0B3E:0012", "AREA.ixb", "Permission denied"},
+    {"index_file_a_fifo", [](const TempDir& dir) { MakeFifo(dir, "AREA.ixb"); }, false, 0, "", "", ""},
+    {"index_file_a_directory",
+     [](const TempDir& dir) {
+       fs::remove(dir / "base/AREA.ixb");
+       dir.MakeDir("base/AREA.ixb");
+     },
+     false, 0, "", "", ""},
+    {"index_file_a_device",
+     [](const TempDir& dir) {
+       fs::remove(dir / "base/AREA.ixb");
+       fs::create_symlink("/dev/zero", dir / "base/AREA.ixb");
+     },
+     false, 0, "", "", ""},
+    {"data_file_a_fifo", [](const TempDir& dir) { MakeFifo(dir, "AREA.dat"); }, false, 5, "0B3E:0027", "AREA.dat",
+     "not a regular file"},
+    {"data_file_a_device",
+     [](const TempDir& dir) {
+       fs::remove(dir / "base/AREA.dat");
+       fs::create_symlink("/dev/zero", dir / "base/AREA.dat");
+     },
+     false, 5, "0B3E:0027", "AREA.dat", "not a regular file"},
+    {"extended_file_a_fifo", [](const TempDir& dir) { MakeFifo(dir, "AREA.exb"); }, false, 5, "0C4A:0019",
+     "AREA.exb", "not a regular file"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnusableFileBaseFile, ::testing::ValuesIn(kUnusableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Names planted in advance under the run's own process id, in every form a
 // counter would give, stop nothing: the names have a random part.
 TEST_F(Hostile, PlantedTemporaryNamesDoNotStopTheRun) {

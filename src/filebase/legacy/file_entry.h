@@ -40,7 +40,8 @@ struct DataFile {
   ShortText name;
 };
 
-// Opens the index file for reading. A failure here means the area is missing.
+// Opens the index file for reading. A file that is not there or is no
+// regular file (platform::FoundNoRegularFile) means the area is missing.
 IoStatus OpenIndexFile(const ShortText& name, IndexFile& index);
 // Learns the index file's size, for AtEnd.
 Failure MeasureIndexFile(IndexFile& index);

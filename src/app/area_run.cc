@@ -1,5 +1,7 @@
 #include "app/area_run.h"
 
+#include <utility>
+
 #include "app/console_output.h"
 #include "app/page_file.h"
 #include "filebase/legacy/extended_description.h"
@@ -22,7 +24,7 @@ struct AreaFiles {
   IndexFile index;
   DataFile data;
   PageFile page;
-  ShortText basePath;
+  std::string basePath;
   platform::FileName exbName;
   ExtendedDescription extended;  // reused for every described file
 };
@@ -32,7 +34,7 @@ Failure ReadEntry(AreaFiles& files, FileEntry& entry) {
   FBPAGE_RETURN_IF_FAILED(ReadFileEntry(files.index, files.data, entry));
   if (!entry.hasExtended) return {};
   if (files.exbName.asked.empty()) {
-    files.exbName = platform::ResolveName(Compose(files.basePath.view(), ".exb").view());
+    files.exbName = platform::ResolveName(ComposePath(files.basePath, ".exb"));
   }
   FBPAGE_RETURN_IF_FAILED(ReadExtendedDescription(files.exbName, entry.dataOffset, files.extended));
   entry.page.extended = LinesOf(files.extended);
@@ -61,17 +63,17 @@ Failure WriteEntry(PageFile& page, const ShortText& urlPrefix, const PageEntry& 
       status = PutComposedLine(page, [&](char* space) { return ComposeDescriptionLine(space, line); });
     }
   }
-  return Check(Place::kWriteAreaEntry, status, page.path.view());
+  return Check(Place::kWriteAreaEntry, status, page.path);
 }
 
 // Everything from the heading to the published page; the files are open.
 Failure WritePage(AreaFiles& files, const ShortText& areaTitle, const ShortText& urlPrefix) {
   FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(files.page, [&](char* space) {
                                   return ComposeAreaTitleLine(space, areaTitle);
-                                }), files.page.path.view()));
+                                }), files.page.path));
   FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(files.page, [&](char* space) {
                                   return ComposeAreaHeadingLine(space, areaTitle);
-                                }), files.page.path.view()));
+                                }), files.page.path));
 
   // An empty index is an area with no files yet, so the end is tested first.
   AreaTotals totals;
@@ -95,25 +97,25 @@ Failure WritePage(AreaFiles& files, const ShortText& areaTitle, const ShortText&
 
 // The area's files from the index file's open to the published page.
 Failure OpenAndWritePage(AreaFiles& files, const ShortText& areaTitle, const ShortText& urlPrefix,
-                         const ShortText& pagePath) {
+                         std::string pagePath) {
   FBPAGE_RETURN_IF_FAILED(MeasureIndexFile(files.index));
-  FBPAGE_RETURN_IF_FAILED(OpenDataFile(Compose(files.basePath.view(), ".dat"), files.data));
-  FBPAGE_RETURN_IF_FAILED(CreatePage(files.page, pagePath, kAreaPagePlaces));
+  FBPAGE_RETURN_IF_FAILED(OpenDataFile(ComposePath(files.basePath, ".dat"), files.data));
+  FBPAGE_RETURN_IF_FAILED(CreatePage(files.page, std::move(pagePath), kAreaPagePlaces));
   return WritePage(files, areaTitle, urlPrefix);
 }
 
 }  // namespace
 
-Failure BuildAreaPage(ShortText basePath, ShortText areaTitle, ShortText urlPrefix, ShortText pagePath) {
+Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortText urlPrefix, std::string pagePath) {
   AreaFiles files;
   files.basePath = basePath;
   // Only an index file that is not there, or no regular file, makes a
   // missing area; one that is there but does not open ends the run.
-  if (const IoStatus opened = OpenIndexFile(Compose(basePath.view(), ".ixb"), files.index); !opened.ok()) {
-    if (platform::FoundNoRegularFile(opened)) return ShowLine(MissingAreaLine(basePath));
-    return Check(Place::kOpenIndexFile, opened, files.index.name.view());
+  if (const IoStatus opened = OpenIndexFile(ComposePath(basePath, ".ixb"), files.index); !opened.ok()) {
+    if (platform::FoundNoRegularFile(opened)) return ShowLine(MissingAreaLine(ShortText(basePath)));
+    return Check(Place::kOpenIndexFile, opened, files.index.name);
   }
-  if (Failure failure = OpenAndWritePage(files, areaTitle, urlPrefix, pagePath); failure.failed()) {
+  if (Failure failure = OpenAndWritePage(files, areaTitle, urlPrefix, std::move(pagePath)); failure.failed()) {
     // The run ends here: drop the unfinished page and let go of the inputs.
     DropPage(files.page);
     platform::CloseQuietly(files.index.file);

@@ -2,6 +2,8 @@
 // order (download link, size, description), and the area's totals.
 #pragma once
 
+#include <string>
+
 #include "platform/failure.h"
 #include "text/short_text.h"
 
@@ -15,6 +17,6 @@ using platform::Failure;
 // file) is missing: the console line is overwritten with a message, no page
 // is written, and that is no failure; an index file that is there but does
 // not open is a failure. On a failure the page keeps its previous content.
-Failure BuildAreaPage(ShortText basePath, ShortText areaTitle, ShortText urlPrefix, ShortText pagePath);
+Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortText urlPrefix, std::string pagePath);
 
 }  // namespace fbpage

@@ -46,9 +46,9 @@ Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry
   FBPAGE_RETURN_IF_FAILED(ShowText(Compose(kProcessingText, area.areaCode.view())));
   FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteIndexLink, PutComposedLine(files.index, [&](char* space) {
                                   return ComposeIndexLinkLine(space, area.pageName, area.areaTitle);
-                                }), files.index.path.view()));
-  return BuildAreaPage(Compose(settings.fileBaseDir.view(), area.areaCode.view()), area.areaTitle, area.urlPrefix,
-                       Compose(settings.outputDir.view(), area.pageName.view()));
+                                }), files.index.path));
+  return BuildAreaPage(ComposePath(settings.fileBaseDir.view(), area.areaCode.view()), area.areaTitle, area.urlPrefix,
+                       ComposePath(settings.outputDir.view(), area.pageName.view()));
 }
 
 // Everything after the configuration has opened.
@@ -57,7 +57,7 @@ Failure Run(RunFiles& files) {
   FBPAGE_RETURN_IF_FAILED(
       Check(Place::kReadConfigHeader, ReadRunSettings(files.config, settings), files.configPath.view()));
 
-  FBPAGE_RETURN_IF_FAILED(CreatePage(files.index, Compose(settings.outputDir.view(), settings.indexPageName.view()),
+  FBPAGE_RETURN_IF_FAILED(CreatePage(files.index, ComposePath(settings.outputDir.view(), settings.indexPageName.view()),
                                      kIndexPagePlaces));
   FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexHeading, ShortText(kIndexTitleLine)));
   FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexHeading, ShortText(kIndexHeadingLine)));

@@ -419,6 +419,50 @@ const UnusableCase kUnusableCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, UnusableFileBaseFile, ::testing::ValuesIn(kUnusableCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Paths are composed whole from the configuration's texts: two page names
+// that differ only past the 255th byte of their paths stay two pages, and
+// the index links the page that was written.
+TEST_F(Hostile, LongPagePathsAreComposedWhole) {
+  std::string deep = dir_ / "www";
+  while (deep.size() < 240) deep += "/" + std::string(40, 'd');
+  deep.resize(240);
+  fs::create_directories(deep);
+  const std::string one = std::string(30, 'p') + "-one.htm";
+  const std::string two = std::string(30, 'p') + "-two.htm";
+  ASSERT_GT(deep.size() + 1 + one.size(), 255u);
+  WriteWholeFile(dir_ / "fbpage.cfg", CrLfLines({dir_ / "base", deep, "index.htm", "AREA " + one + " /dl/ One",
+                                                 "AREA " + two + " /dl/ Two"}));
+  const RunResult run = Run();
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, kDoneConsole + "processing area: AREA .. done!\r\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(dir_.List(deep.substr(dir_.path().size() + 1)), (std::vector<std::string>{"index.htm", one, two}));
+  EXPECT_NE(ReadWholeFile(deep + "/" + one).find("One"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(deep + "/" + two).find("Two"), std::string::npos);
+  const std::string index = ReadWholeFile(deep + "/index.htm");
+  EXPECT_NE(index.find("<a href=\"" + one + "\">One</a>"), std::string::npos);
+  EXPECT_NE(index.find("<a href=\"" + two + "\">Two</a>"), std::string::npos);
+  EXPECT_EQ(Page("index.htm"), kOldIndex);
+  EXPECT_EQ(Page("area.htm"), kOldArea);
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+// A whole path the system refuses gives its own error: an area code that
+// makes the index file's name longer than a name may be is status 3, not a
+// missing area under a cut name. The console line keeps its cut.
+TEST_F(Hostile, APathTooLongForTheSystemGivesStatus3) {
+  const std::string code = std::string(252, 'C');
+  Configure({code + " a"});
+  const RunResult run = Run();
+  EXPECT_EQ(run.exitStatus, 3);
+  EXPECT_EQ(run.out, std::string(kTitleLine) + ("processing area: " + code).substr(0, 255) + RuntimeError(3, "0B3E:0012"));
+  EXPECT_EQ(run.err, "fbpage: cannot open " + Base(code + ".ixb") + ": File name too long\n");
+  EXPECT_EQ(Page("index.htm"), kOldIndex);
+  EXPECT_EQ(Page("area.htm"), kOldArea);
+  EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"area.htm", "index.htm"}));
+  EXPECT_TRUE(Temporaries().empty());
+}
+
 // Names planted in advance under the run's own process id, in every form a
 // counter would give, stop nothing: the names have a random part.
 TEST_F(Hostile, PlantedTemporaryNamesDoNotStopTheRun) {

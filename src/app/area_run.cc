@@ -25,6 +25,7 @@ struct AreaFiles {
   DataFile data;
   PageFile page;
   std::string basePath;
+  platform::DirectoryNames* names = nullptr;
   platform::FileName exbName;
   ExtendedDescription extended;  // reused for every described file
 };
@@ -34,7 +35,7 @@ Failure ReadEntry(AreaFiles& files, FileEntry& entry) {
   FBPAGE_RETURN_IF_FAILED(ReadFileEntry(files.index, files.data, entry));
   if (!entry.hasExtended) return {};
   if (files.exbName.asked.empty()) {
-    files.exbName = platform::ResolveName(ComposePath(files.basePath, ".exb"));
+    files.exbName = platform::ResolveName(ComposePath(files.basePath, ".exb"), *files.names);
   }
   FBPAGE_RETURN_IF_FAILED(ReadExtendedDescription(files.exbName, entry.dataOffset, files.extended));
   entry.page.extended = LinesOf(files.extended);
@@ -99,19 +100,21 @@ Failure WritePage(AreaFiles& files, const ShortText& areaTitle, const ShortText&
 Failure OpenAndWritePage(AreaFiles& files, const ShortText& areaTitle, const ShortText& urlPrefix,
                          std::string pagePath) {
   FBPAGE_RETURN_IF_FAILED(MeasureIndexFile(files.index));
-  FBPAGE_RETURN_IF_FAILED(OpenDataFile(ComposePath(files.basePath, ".dat"), files.data));
+  FBPAGE_RETURN_IF_FAILED(OpenDataFile(platform::ResolveName(ComposePath(files.basePath, ".dat"), *files.names), files.data));
   FBPAGE_RETURN_IF_FAILED(CreatePage(files.page, std::move(pagePath), kAreaPagePlaces));
   return WritePage(files, areaTitle, urlPrefix);
 }
 
 }  // namespace
 
-Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortText urlPrefix, std::string pagePath) {
+Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortText urlPrefix, std::string pagePath,
+                      platform::DirectoryNames& names) {
   AreaFiles files;
   files.basePath = basePath;
+  files.names = &names;
   // Only an index file that is not there, or no regular file, makes a
   // missing area; one that is there but does not open ends the run.
-  if (const IoStatus opened = OpenIndexFile(ComposePath(basePath, ".ixb"), files.index); !opened.ok()) {
+  if (const IoStatus opened = OpenIndexFile(platform::ResolveName(ComposePath(basePath, ".ixb"), names), files.index); !opened.ok()) {
     if (platform::FoundNoRegularFile(opened)) return ShowLine(MissingAreaLine(ShortText(basePath)));
     return Check(Place::kOpenIndexFile, opened, files.index.name);
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/file.h"
 #include "text/short_text.h"
 
 namespace fbpage {
@@ -17,6 +18,8 @@ using platform::Failure;
 // file) is missing: the console line is overwritten with a message, no page
 // is written, and that is no failure; an index file that is there but does
 // not open is a failure. On a failure the page keeps its previous content.
-Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortText urlPrefix, std::string pagePath);
+// Names not there as asked are looked up in `names`, which the run keeps.
+Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortText urlPrefix, std::string pagePath,
+                      platform::DirectoryNames& names);
 
 }  // namespace fbpage

@@ -31,6 +31,7 @@ struct RunFiles {
   TextReader config;
   ShortText configPath;
   PageFile index;
+  platform::DirectoryNames names;  // of the file base directories, read once
 };
 
 Failure ReadConfigLine(RunFiles& files, ShortText& line) {
@@ -48,7 +49,7 @@ Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry
                                   return ComposeIndexLinkLine(space, area.pageName, area.areaTitle);
                                 }), files.index.path));
   return BuildAreaPage(ComposePath(settings.fileBaseDir.view(), area.areaCode.view()), area.areaTitle, area.urlPrefix,
-                       ComposePath(settings.outputDir.view(), area.pageName.view()));
+                       ComposePath(settings.outputDir.view(), area.pageName.view()), files.names);
 }
 
 // Everything after the configuration has opened.

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,17 @@ struct FileName {
   bool isFile = false;  // an open has seen that it is no directory
 };
 FileName ResolveName(std::string_view name);
+
+// The names of the directories a run has looked files up in, each kept
+// folded to lower case (the folded name, and the first matching entry in
+// byte order), so that a run with many areas of lower-case files reads each
+// directory once, not once per file. A directory is read again when a name
+// is not among its kept names: it may have changed since.
+struct DirectoryNames {
+  std::map<std::string, std::map<std::string, std::string>, std::less<>> directories;
+};
+// ResolveName, looking the name up in `known` when it is not there as asked.
+FileName ResolveName(std::string_view name, DirectoryNames& known);
 
 // The osErrno of an open refused because the file is no regular file and no
 // directory (a FIFO, a device, a socket): such a file could block a read for

@@ -11,8 +11,10 @@ using platform::Check;
 using platform::FailureAt;
 using platform::Place;
 
-IoStatus OpenIndexFile(std::string_view name, IndexFile& index) {
-  index.name = name;
+IoStatus OpenIndexFile(std::string_view name, IndexFile& index) { return OpenIndexFile(platform::ResolveName(name), index); }
+
+IoStatus OpenIndexFile(platform::FileName name, IndexFile& index) {
+  index.name = name.asked;
   index.size = index.consumed = 0;
   index.start = index.end = 0;
   return platform::OpenForReading(name, index.file);
@@ -22,9 +24,11 @@ Failure MeasureIndexFile(IndexFile& index) {
   return Check(Place::kSizeIndexFile, platform::FileSize(index.file, index.size), index.name);
 }
 
-Failure OpenDataFile(std::string_view name, DataFile& data) {
-  data.name = name;
-  return Check(Place::kOpenDataFile, platform::OpenForReading(name, data.file), name);
+Failure OpenDataFile(std::string_view name, DataFile& data) { return OpenDataFile(platform::ResolveName(name), data); }
+
+Failure OpenDataFile(platform::FileName name, DataFile& data) {
+  data.name = name.asked;
+  return Check(Place::kOpenDataFile, platform::OpenForReading(name, data.file), data.name);
 }
 
 Failure CloseIndexFile(IndexFile& index) {

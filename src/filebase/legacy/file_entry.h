@@ -45,9 +45,11 @@ struct DataFile {
 // Opens the index file for reading. A file that is not there or is no
 // regular file (platform::FoundNoRegularFile) means the area is missing.
 IoStatus OpenIndexFile(std::string_view name, IndexFile& index);
+IoStatus OpenIndexFile(platform::FileName name, IndexFile& index);
 // Learns the index file's size, for AtEnd.
 Failure MeasureIndexFile(IndexFile& index);
 Failure OpenDataFile(std::string_view name, DataFile& data);
+Failure OpenDataFile(platform::FileName name, DataFile& data);
 Failure CloseIndexFile(IndexFile& index);
 Failure CloseDataFile(DataFile& data);
 

@@ -523,36 +523,49 @@ TEST_F(Hostile, TemporaryFilesOfEndedProcessesAreRemoved) {
   EXPECT_EQ(Temporaries().size(), kept.size());
 }
 
+// One area large enough that a run can be caught while it writes both its
+// pages, and old pages of both names.
+class SlowRun : public Site {
+ protected:
+  void SetUp() override {
+    std::vector<TestFile> files;
+    for (int i = 0; i < 50000; ++i) {
+      files.push_back({std::to_string(i).insert(0, 1, 'F') + ".TXT", "12345", "a file", {}});
+    }
+    Configure({"BIG big.htm /dl/ Big"});
+    Area("BIG", files);
+    WriteWholeFile(dir_ / "www/index.htm", kOldIndex);
+    WriteWholeFile(dir_ / "www/big.htm", kOldArea);
+  }
+
+  // Stops the started run `pid` once the temporary files of both pages
+  // stand in the output directory, and gives their names.
+  void StopWhileWriting(int pid, std::vector<std::string>& names) {
+    for (;;) {
+      ::kill(pid, SIGSTOP);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+      ASSERT_TRUE(WIFSTOPPED(status)) << "the run ended before both pages were begun";
+      names.clear();
+      for (const std::string& name : dir_.List("www")) {
+        if (IsTemporary(name)) names.push_back(name);
+      }
+      if (names.size() == 2) return;
+      ::kill(pid, SIGCONT);
+      ::usleep(200);
+    }
+  }
+};
+
 // A run stopped while two pages are being written shows their temporary
 // names; SIGTERM or SIGHUP then ends it with both removed.
-class TemporaryNames : public Site, public ::testing::WithParamInterface<int> {};
+class TemporaryNames : public SlowRun, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TemporaryNames, CarryThePidAndARandomPartAndGoWithTheRun) {
-  std::vector<TestFile> files;
-  for (int i = 0; i < 50000; ++i) {
-    files.push_back({std::to_string(i).insert(0, 1, 'F') + ".TXT", "12345", "a file", {}});
-  }
-  Configure({"BIG big.htm /dl/ Big"});
-  Area("BIG", files);
-  WriteWholeFile(dir_ / "www/index.htm", kOldIndex);
-  WriteWholeFile(dir_ / "www/big.htm", kOldArea);
-
   const CapturePaths paths = MakeCapturePaths();
   const int pid = StartProgram(program_, dir_.path(), paths.out, paths.err);
   std::vector<std::string> names;
-  for (;;) {
-    ::kill(pid, SIGSTOP);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-    ASSERT_TRUE(WIFSTOPPED(status)) << "the run ended before both pages were begun";
-    names.clear();
-    for (const std::string& name : dir_.List("www")) {
-      if (IsTemporary(name)) names.push_back(name);
-    }
-    if (names.size() == 2) break;
-    ::kill(pid, SIGCONT);
-    ::usleep(200);
-  }
+  ASSERT_NO_FATAL_FAILURE(StopWhileWriting(pid, names));
   for (const std::string& name : names) EXPECT_TRUE(IsTemporaryOf(name, pid)) << name;
   EXPECT_NE(names[0], names[1]);
 
@@ -573,29 +586,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, TemporaryNames, ::testing::Values(SIGTERM, SIG
 // Two runs of one installation overlap (a slow run, a */15 cron line): the
 // second finds the first holding the configuration, says so and writes
 // nothing; the first finishes as if alone, and a run after it goes ahead.
-class OneRunAtATime : public Site {};
+class OneRunAtATime : public SlowRun {};
 
 TEST_F(OneRunAtATime, ASecondRunWritesNothingWhileTheFirstIsInProgress) {
-  std::vector<TestFile> files;
-  for (int i = 0; i < 50000; ++i) files.push_back({std::to_string(i).insert(0, 1, 'F') + ".TXT", "1", "a file", {}});
-  Configure({"BIG big.htm /dl/ Big"});
-  Area("BIG", files);
-  WriteWholeFile(dir_ / "www/index.htm", kOldIndex);
-  WriteWholeFile(dir_ / "www/big.htm", kOldArea);
-
-  // The first run, stopped once it is writing its pages.
+  // The first run, stopped while it writes its pages.
   const CapturePaths firstPaths = MakeCapturePaths();
   const int first = StartProgram(program_, dir_.path(), firstPaths.out, firstPaths.err);
-  for (;;) {
-    ::kill(first, SIGSTOP);
-    int status = 0;
-    ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
-    ASSERT_TRUE(WIFSTOPPED(status)) << "the first run ended before it was caught writing";
-    const std::vector<std::string> names = dir_.List("www");
-    if (std::count_if(names.begin(), names.end(), IsTemporary) == 2) break;
-    ::kill(first, SIGCONT);
-    ::usleep(200);
-  }
+  std::vector<std::string> temporaries;
+  ASSERT_NO_FATAL_FAILURE(StopWhileWriting(first, temporaries));
   const std::vector<std::string> during = dir_.List("www");
 
   const RunResult second = RunProgram(program_, dir_.path());

@@ -463,6 +463,41 @@ TEST_F(Hostile, APathTooLongForTheSystemGivesStatus3) {
   EXPECT_TRUE(Temporaries().empty());
 }
 
+// Many areas of lower-case files: the names of the file base directory
+// are read once and serve every area after, each found as if named in the
+// configured case, a missing area among them still missing.
+TEST_F(Hostile, AreasOfLowerCaseFilesAreFoundFromOneReadOfTheirDirectory) {
+  std::vector<std::string> lines;
+  for (const char* code : {"ONE", "TWO", "THREE"}) {
+    lines.push_back(std::string(code) + " " + code + ".htm /dl/ " + code);
+    Area(code, {{"A.TXT", "1", "plain", {}}, {"B.ZIP", "22", "", {"described", "twice"}}});
+  }
+  lines.push_back("GONE gone.htm /dl/ Gone");
+  Configure(lines);
+  const RunResult reference = Run();
+  ASSERT_EQ(reference.exitStatus, 0) << reference.err;
+  std::vector<std::pair<std::string, std::string>> pages;
+  for (const std::string name : {"index.htm", "ONE.htm", "TWO.htm", "THREE.htm"}) {
+    pages.push_back({name, Page(name)});
+    WriteWholeFile(dir_ / ("www/" + name), "old\r\n");
+  }
+
+  for (const std::string& name : dir_.List("base")) {
+    if (name.starts_with("ONE") || name.starts_with("TWO")) {
+      std::string lower = name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      fs::rename(dir_ / ("base/" + name), dir_ / ("base/" + lower));
+    }
+  }
+  const RunResult run = Run();
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, reference.out);
+  EXPECT_NE(run.out.find("\rarea: " + Base("GONE") + " doesn't exist!"), std::string::npos);
+  EXPECT_EQ(run.err, "");
+  for (const auto& [name, bytes] : pages) EXPECT_EQ(Page(name), bytes) << name;
+  EXPECT_TRUE(Temporaries().empty());
+}
+
 // Names planted in advance under the run's own process id, in every form a
 // counter would give, stop nothing: the names have a random part.
 TEST_F(Hostile, PlantedTemporaryNamesDoNotStopTheRun) {

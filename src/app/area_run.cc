@@ -100,7 +100,8 @@ Failure WritePage(AreaFiles& files, const ShortText& areaTitle, const ShortText&
 Failure OpenAndWritePage(AreaFiles& files, const ShortText& areaTitle, const ShortText& urlPrefix,
                          std::string pagePath) {
   FBPAGE_RETURN_IF_FAILED(MeasureIndexFile(files.index));
-  FBPAGE_RETURN_IF_FAILED(OpenDataFile(platform::ResolveName(ComposePath(files.basePath, ".dat"), *files.names), files.data));
+  const platform::FileName dataName = platform::ResolveName(ComposePath(files.basePath, ".dat"), *files.names);
+  FBPAGE_RETURN_IF_FAILED(OpenDataFile(dataName, files.data));
   FBPAGE_RETURN_IF_FAILED(CreatePage(files.page, std::move(pagePath), kAreaPagePlaces));
   return WritePage(files, areaTitle, urlPrefix);
 }
@@ -114,7 +115,8 @@ Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortTex
   files.names = &names;
   // Only an index file that is not there, or no regular file, makes a
   // missing area; one that is there but does not open ends the run.
-  if (const IoStatus opened = OpenIndexFile(platform::ResolveName(ComposePath(basePath, ".ixb"), names), files.index); !opened.ok()) {
+  const IoStatus opened = OpenIndexFile(platform::ResolveName(ComposePath(basePath, ".ixb"), names), files.index);
+  if (!opened.ok()) {
     if (platform::FoundNoRegularFile(opened)) return ShowLine(MissingAreaLine(ShortText(basePath)));
     return Check(Place::kOpenIndexFile, opened, files.index.name);
   }

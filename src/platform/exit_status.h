@@ -15,8 +15,8 @@ enum ExitStatus : int {
   kShortRead = 100,   // also any other read or positioning fault
   kShortWrite = 101,  // also a full disk and any other write fault
   kConfigMissing = 255,
-  kInterrupted = 255,
-  kAnotherRun = 255,  // another run of the same configuration is in progress  // a break from the keyboard, or SIGTERM / SIGHUP
+  kInterrupted = 255,  // a break from the keyboard, or SIGTERM / SIGHUP
+  kAnotherRun = 255,   // another run of the same configuration holds it
   kNoStandardDescriptors = 255,  // a closed descriptor 0-2 that /dev/null cannot replace
 };
 

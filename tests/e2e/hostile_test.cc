@@ -455,7 +455,8 @@ TEST_F(Hostile, APathTooLongForTheSystemGivesStatus3) {
   Configure({code + " a"});
   const RunResult run = Run();
   EXPECT_EQ(run.exitStatus, 3);
-  EXPECT_EQ(run.out, std::string(kTitleLine) + ("processing area: " + code).substr(0, 255) + RuntimeError(3, "0B3E:0012"));
+  const std::string console = ("processing area: " + code).substr(0, 255);
+  EXPECT_EQ(run.out, std::string(kTitleLine) + console + RuntimeError(3, "0B3E:0012"));
   EXPECT_EQ(run.err, "fbpage: cannot open " + Base(code + ".ixb") + ": File name too long\n");
   EXPECT_EQ(Page("index.htm"), kOldIndex);
   EXPECT_EQ(Page("area.htm"), kOldArea);

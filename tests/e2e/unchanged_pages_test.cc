@@ -166,7 +166,10 @@ TEST_P(UnreadableOldPage, PublishesTheNewPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, UnreadableOldPage, ::testing::Values("index.htm", "area.htm"),
-                         [](const auto& info) { const std::string name = info.param; return name.substr(0, name.find('.')); });
+                         [](const auto& info) {
+                           const std::string name = info.param;
+                           return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace
 }  // namespace fbpage::testing

@@ -11,7 +11,9 @@ using platform::Check;
 using platform::FailureAt;
 using platform::Place;
 
-IoStatus OpenIndexFile(std::string_view name, IndexFile& index) { return OpenIndexFile(platform::ResolveName(name), index); }
+IoStatus OpenIndexFile(std::string_view name, IndexFile& index) {
+  return OpenIndexFile(platform::ResolveName(name), index);
+}
 
 IoStatus OpenIndexFile(platform::FileName name, IndexFile& index) {
   index.name = name.asked;

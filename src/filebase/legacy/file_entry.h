@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <string_view>
 
 #include "filebase/legacy/index_record.h"
 #include "filebase/page_entry.h"

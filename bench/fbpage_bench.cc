@@ -271,6 +271,31 @@ bool PrintRatio(const char* label, const Series& ours, const Series& floor, bool
 }
 
 // The most of kPeakRuns runs.
+// Many small areas whose file base files are named in lower case while the
+// configuration names them in upper case, as a BBS copied from MS-DOS often
+// has them; with `lowerCase` false the names match exactly. Every area has
+// an empty index, so the run's time is the lookup's and the pages'.
+constexpr int kLookupAreas = 5000;
+
+Setup MakeLookupSetup(const std::string& work, const std::string& name, bool lowerCase, const std::string& fbpage) {
+  Setup setup;
+  setup.directory = work + "/" + name;
+  setup.fileBase = setup.directory + "/base";
+  fs::remove_all(setup.directory);
+  for (const char* directory : {"base", kFbpagePages}) fs::create_directories(setup.directory + "/" + directory);
+  fs::copy_file(fbpage, setup.directory + "/fbpage", fs::copy_options::overwrite_existing);
+  std::string config = setup.fileBase + "\r\n" + setup.directory + "/" + kFbpagePages + "\r\nindex.htm\r\n";
+  for (int i = 0; i < kLookupAreas; ++i) {
+    const std::string code = "AREA" + std::to_string(i);
+    std::string stored = code;
+    if (lowerCase) std::transform(stored.begin(), stored.end(), stored.begin(), [](char c) { return c | 0x20; });
+    for (const char* extension : {".ixb", ".dat", ".exb"}) WriteFile(setup.fileBase + "/" + stored + extension, "");
+    config += code + " " + code + ".htm /files/ Area " + code + "\r\n";
+  }
+  WriteFile(setup.directory + "/fbpage.cfg", config);
+  return setup;
+}
+
 long PeakOf(const Setup& setup, const Program& fbpage) {
   long peak = 0;
   for (int i = 0; i < kPeakRuns; ++i) peak = std::max(peak, Time(setup, fbpage, false).peakKiB);
@@ -378,7 +403,7 @@ int main(int argc, char** argv) {
   met &= PrintRatio("fbpage / bulk floor, pair by pair", oursShuffled, bulkShuffled, true);
   PrintRatio("fbpage / I/O floor, pair by pair", oursShuffled, ioShuffled, false);
 
-  std::printf("\nAll areas, re-run over unchanged inputs (every page replaced)\n");
+  std::printf("\nAll areas, re-run over unchanged inputs (every page compared, none replaced)\n");
   std::printf(kColumns, "", "median", "min", "max", "target");
   PrintSeconds("fbpage run, seconds", oursAgain);
   PrintSeconds("bulk floor run, seconds", bulkAgain);
@@ -415,5 +440,20 @@ int main(int argc, char** argv) {
   }
   std::printf("%-40s %10ld\n", "bulk floor, all areas (reference)", bulkFresh.peakKiB);
   std::printf("%-40s %10ld\n", "I/O floor, all areas (reference)", ioFresh.peakKiB);
+
+  // The case-insensitive lookup's cost: a figure, no target.
+  const Setup lower = MakeLookupSetup(work, "lookup-lower", true, fbpagePath);
+  const Setup exact = MakeLookupSetup(work, "lookup-exact", false, fbpagePath);
+  Series lowerRuns, exactRuns;
+  for (const Setup* setup : {&lower, &exact}) Time(*setup, fbpageOf(*setup), true);
+  for (int i = 0; i < runs; ++i) {
+    lowerRuns.Add(Time(lower, fbpageOf(lower), true));
+    exactRuns.Add(Time(exact, fbpageOf(exact), true));
+  }
+  std::printf("\n%d areas of empty file bases, every page written\n", kLookupAreas);
+  std::printf(kColumns, "", "median", "min", "max", "target");
+  PrintSeconds("files in lower case, seconds", lowerRuns);
+  PrintSeconds("files in the configured case, seconds", exactRuns);
+  PrintRatio("lower case / configured case", lowerRuns, exactRuns, false);
   return met ? 0 : 1;
 }

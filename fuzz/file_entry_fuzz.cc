@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   IndexFile index;
   DataFile data_;
-  FBPAGE_FUZZ_CHECK(OpenIndexFile(ShortText(base + ".ixb"), index).ok());
+  FBPAGE_FUZZ_CHECK(OpenIndexFile(base + ".ixb", index).ok());
   FBPAGE_FUZZ_CHECK(!MeasureIndexFile(index).failed());
-  FBPAGE_FUZZ_CHECK(!OpenDataFile(ShortText(base + ".dat"), data_).failed());
+  FBPAGE_FUZZ_CHECK(!OpenDataFile(base + ".dat", data_).failed());
   std::size_t entries = 0;
   while (!AtEnd(index)) {
     FileEntry entry;

@@ -1,6 +1,7 @@
 #include "app/area_run.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "app/console_output.h"
 #include "app/page_file.h"
@@ -26,7 +27,8 @@ constexpr PagePlaces kAreaPagePlaces = {Place::kCreateAreaPage, Place::kCloseAre
 struct LegacyInputs {
   IndexFile index;
   DataFile data;
-  ShortText basePath;
+  std::string basePath;
+  platform::DirectoryNames* names = nullptr;
   platform::FileName exbName;
   FileEntry entry;
   ExtendedDescription extended;  // reused for every described file
@@ -36,7 +38,7 @@ struct LegacyInputs {
 // page's publishing.
 struct CurrentInputs {
   smb::Area area;
-  ShortText basePath;
+  std::string basePath;
   std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod;
   smb::Entry entry;
   smb::PackedLines lines;  // reused for every described file
@@ -49,7 +51,7 @@ struct CurrentInputs {
 
 Failure OpenInputs(LegacyInputs& inputs) {
   FBPAGE_RETURN_IF_FAILED(MeasureIndexFile(inputs.index));
-  return OpenDataFile(Compose(inputs.basePath.view(), ".dat"), inputs.data);
+  return OpenDataFile(platform::ResolveName(ComposePath(inputs.basePath, ".dat"), *inputs.names), inputs.data);
 }
 
 Failure NextEntry(LegacyInputs& inputs, const PageEntry*& entry, std::int64_t& bytes, bool& done) {
@@ -59,7 +61,7 @@ Failure NextEntry(LegacyInputs& inputs, const PageEntry*& entry, std::int64_t& b
   FBPAGE_RETURN_IF_FAILED(ReadFileEntry(inputs.index, inputs.data, inputs.entry));
   if (inputs.entry.hasExtended) {
     if (inputs.exbName.asked.empty()) {
-      inputs.exbName = platform::ResolveName(Compose(inputs.basePath.view(), ".exb").view());
+      inputs.exbName = platform::ResolveName(ComposePath(inputs.basePath, ".exb"), *inputs.names);
     }
     FBPAGE_RETURN_IF_FAILED(ReadExtendedDescription(inputs.exbName, inputs.entry.dataOffset, inputs.extended));
     inputs.entry.page.extended = LinesOf(inputs.extended);
@@ -79,7 +81,7 @@ void CloseInputsQuietly(LegacyInputs& inputs) {
   platform::CloseQuietly(inputs.data.file);
 }
 
-Failure OpenInputs(CurrentInputs& inputs) { return smb::OpenArea(inputs.basePath.view(), inputs.area, inputs.lockRetry); }
+Failure OpenInputs(CurrentInputs& inputs) { return smb::OpenArea(inputs.basePath, inputs.area, inputs.lockRetry); }
 
 Failure NextEntry(CurrentInputs& inputs, const PageEntry*& entry, std::int64_t& bytes, bool& done) {
   FBPAGE_RETURN_IF_FAILED(smb::ReadEntry(inputs.area, inputs.entry, done));
@@ -116,7 +118,7 @@ Failure WriteEntry(PageFile& page, const ShortText& urlPrefix, const PageEntry& 
       status = PutComposedLine(page, [&](char* space) { return ComposeDescriptionLine(space, line); });
     }
   }
-  return Check(Place::kWriteAreaEntry, status, page.path.view());
+  return Check(Place::kWriteAreaEntry, status, page.path);
 }
 
 // Everything from the heading to the published page; the inputs are open.
@@ -124,10 +126,10 @@ template <typename Inputs>
 Failure WritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const ShortText& urlPrefix) {
   FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(page, [&](char* space) {
                                   return ComposeAreaTitleLine(space, areaTitle);
-                                }), page.path.view()));
+                                }), page.path));
   FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(page, [&](char* space) {
                                   return ComposeAreaHeadingLine(space, areaTitle);
-                                }), page.path.view()));
+                                }), page.path));
 
   AreaTotals totals;
   for (;;) {
@@ -152,17 +154,17 @@ Failure WritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, co
 
 template <typename Inputs>
 Failure OpenAndWritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const ShortText& urlPrefix,
-                         const ShortText& pagePath) {
+                         std::string pagePath) {
   FBPAGE_RETURN_IF_FAILED(OpenInputs(inputs));
-  FBPAGE_RETURN_IF_FAILED(CreatePage(page, pagePath, kAreaPagePlaces));
+  FBPAGE_RETURN_IF_FAILED(CreatePage(page, std::move(pagePath), kAreaPagePlaces));
   return WritePage(inputs, page, areaTitle, urlPrefix);
 }
 
 // The area's inputs from their open to the published page.
 template <typename Inputs>
-Failure BuildPage(Inputs& inputs, const ShortText& areaTitle, const ShortText& urlPrefix, const ShortText& pagePath) {
+Failure BuildPage(Inputs& inputs, const ShortText& areaTitle, const ShortText& urlPrefix, std::string pagePath) {
   PageFile page;
-  if (Failure failure = OpenAndWritePage(inputs, page, areaTitle, urlPrefix, pagePath); failure.failed()) {
+  if (Failure failure = OpenAndWritePage(inputs, page, areaTitle, urlPrefix, std::move(pagePath)); failure.failed()) {
     // The run ends here: drop the unfinished page and let go of the inputs.
     DropPage(page);
     CloseInputsQuietly(inputs);
@@ -173,19 +175,26 @@ Failure BuildPage(Inputs& inputs, const ShortText& areaTitle, const ShortText& u
 
 }  // namespace
 
-Failure BuildAreaPage(ShortText basePath, ShortText areaTitle, ShortText urlPrefix, ShortText pagePath,
-                      std::chrono::milliseconds lockRetry) {
+Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortText urlPrefix, std::string pagePath,
+                      platform::DirectoryNames& names, std::chrono::milliseconds lockRetry) {
   // A current base wins over legacy files left beside it at the upgrade.
-  if (platform::IsRegularFileWithContent(platform::ResolveName(Compose(basePath.view(), ".shd").view()))) {
+  if (platform::IsRegularFileWithContent(platform::ResolveName(ComposePath(basePath, ".shd"), names))) {
     CurrentInputs inputs;
     inputs.basePath = basePath;
     inputs.lockRetry = lockRetry;
-    return BuildPage(inputs, areaTitle, urlPrefix, pagePath);
+    return BuildPage(inputs, areaTitle, urlPrefix, std::move(pagePath));
   }
   LegacyInputs inputs;
   inputs.basePath = basePath;
-  if (!OpenIndexFile(Compose(basePath.view(), ".ixb"), inputs.index).ok()) return ShowLine(MissingAreaLine(basePath));
-  return BuildPage(inputs, areaTitle, urlPrefix, pagePath);
+  inputs.names = &names;
+  // Only an index file that is not there, or no regular file, makes a
+  // missing area; one that is there but does not open ends the run.
+  const IoStatus opened = OpenIndexFile(platform::ResolveName(ComposePath(basePath, ".ixb"), names), inputs.index);
+  if (!opened.ok()) {
+    if (platform::FoundNoRegularFile(opened)) return ShowLine(MissingAreaLine(ShortText(basePath)));
+    return Check(Place::kOpenIndexFile, opened, inputs.index.name);
+  }
+  return BuildPage(inputs, areaTitle, urlPrefix, std::move(pagePath));
 }
 
 }  // namespace fbpage

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include "platform/failure.h"
+#include "platform/file.h"
 #include "platform/range_lock.h"
 #include "text/short_text.h"
 
@@ -18,10 +20,13 @@ using platform::Failure;
 // its files are read from .shd, .sid and .sdt, in the order of their index
 // names, under a shared lock waited for up to `lockRetry`. Otherwise it is
 // a legacy area, read from .ixb, .dat and .exb in index order; one whose
-// .ixb does not open is missing: the console line is overwritten with a
-// message, no page is written, and that is no failure. On a failure the
-// page keeps its previous content.
-Failure BuildAreaPage(ShortText basePath, ShortText areaTitle, ShortText urlPrefix, ShortText pagePath,
+// .ixb is not there (or is no regular file) is missing: the console line is
+// overwritten with a message, no page is written, and that is no failure;
+// an .ixb that is there but does not open is a failure. On a failure the
+// page keeps its previous content. Names not there as asked are looked up
+// in `names`, which the run keeps.
+Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortText urlPrefix, std::string pagePath,
+                      platform::DirectoryNames& names,
                       std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod);
 
 }  // namespace fbpage

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "pages/page_lines.h"
 #include "platform/failure.h"
@@ -27,11 +28,11 @@ struct PagePlaces {
 
 struct PageFile {
   TextWriter writer;
-  ShortText path;
+  std::string path;  // whole, as composed from the configuration
   PagePlaces places;
 };
 
-Failure CreatePage(PageFile& page, const ShortText& path, PagePlaces places);
+Failure CreatePage(PageFile& page, std::string path, PagePlaces places);
 Failure WritePageLine(PageFile& page, Place place, const ShortText& line);
 
 // A line composed in place by `compose(space)`, which gives the count of

@@ -1,6 +1,7 @@
 #include "app/run_main.h"
 
 #include <optional>
+#include <string>
 
 #include "app/area_run.h"
 #include "app/console_output.h"
@@ -10,6 +11,8 @@
 #include "pages/page_lines.h"
 #include "platform/exit_status.h"
 #include "platform/failure.h"
+#include "platform/process.h"
+#include "platform/run_lock.h"
 #include "text/text_file.h"
 
 namespace fbpage {
@@ -20,6 +23,7 @@ using platform::Check;
 constexpr std::string_view kTitleText = "synchronet filebase -> www!";
 constexpr std::string_view kConfigMissingText = "can't open the config file!";
 constexpr std::string_view kProcessingText = "processing area: ";
+constexpr std::string_view kAnotherRunText = "another run is in progress";
 
 constexpr PagePlaces kIndexPagePlaces = {Place::kCreateIndexPage, Place::kCloseIndexPage, Place::kPublishIndexPage};
 
@@ -28,6 +32,7 @@ struct RunFiles {
   ShortText configPath;
   PageFile index;
   std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod;
+  platform::DirectoryNames names;  // of the file base directories, read once
 };
 
 Failure ReadConfigLine(RunFiles& files, ShortText& line) {
@@ -43,9 +48,9 @@ Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry
   FBPAGE_RETURN_IF_FAILED(ShowText(Compose(kProcessingText, area.areaCode.view())));
   FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteIndexLink, PutComposedLine(files.index, [&](char* space) {
                                   return ComposeIndexLinkLine(space, area.pageName, area.areaTitle);
-                                }), files.index.path.view()));
-  return BuildAreaPage(Compose(settings.fileBaseDir.view(), area.areaCode.view()), area.areaTitle, area.urlPrefix,
-                       Compose(settings.outputDir.view(), area.pageName.view()), files.lockRetry);
+                                }), files.index.path));
+  return BuildAreaPage(ComposePath(settings.fileBaseDir.view(), area.areaCode.view()), area.areaTitle, area.urlPrefix,
+                       ComposePath(settings.outputDir.view(), area.pageName.view()), files.names, files.lockRetry);
 }
 
 // Everything after the configuration has opened.
@@ -54,7 +59,7 @@ Failure Run(RunFiles& files) {
   FBPAGE_RETURN_IF_FAILED(
       Check(Place::kReadConfigHeader, ReadRunSettings(files.config, settings), files.configPath.view()));
 
-  FBPAGE_RETURN_IF_FAILED(CreatePage(files.index, Compose(settings.outputDir.view(), settings.indexPageName.view()),
+  FBPAGE_RETURN_IF_FAILED(CreatePage(files.index, ComposePath(settings.outputDir.view(), settings.indexPageName.view()),
                                      kIndexPagePlaces));
   FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexHeading, ShortText(kIndexTitleLine)));
   FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexHeading, ShortText(kIndexHeadingLine)));
@@ -84,6 +89,15 @@ Failure OpenConfig(RunFiles& files, const ShortText& programDirectory, bool& ope
   return {};
 }
 
+// True when another run holds the configuration: this one then says so and
+// writes nothing. A file system that cannot lock at all leaves the run as
+// it was before there was a lock.
+bool AnotherRunHolds(const RunFiles& files) {
+  bool held = false;
+  (void)platform::LockForTheRun(files.config.file, held);
+  return held;
+}
+
 }  // namespace
 
 int RunMain(const ShortText& programDirectory, std::chrono::milliseconds lockRetry) {
@@ -93,12 +107,21 @@ int RunMain(const ShortText& programDirectory, std::chrono::milliseconds lockRet
   if (const Failure failure = OpenConfig(files, programDirectory, opened); failure.failed() || !opened) {
     return failure.failed() ? failure.status.error : platform::kConfigMissing;
   }
+  if (AnotherRunHolds(files)) {
+    const Failure shown = ShowLine(ShortText(kAnotherRunText));
+    if (!shown.failed()) {
+      platform::WriteStandardError("fbpage: cannot lock " + std::string(files.configPath.view()) + ": " +
+                                   std::string(kAnotherRunText) + "\n");
+    }
+    platform::CloseQuietly(files.config.file);
+    return platform::kAnotherRun;
+  }
   const Failure failure = Run(files);
+  if (failure.failed() && !failure.interrupted()) platform::ReportFailure(failure);
+  if (failure.failed()) DropPage(files.index);
+  // The lock goes with the configuration's close, once nothing is left to do.
   platform::CloseQuietly(files.config.file);
-  if (!failure.failed()) return platform::kCompleteRun;
-  if (!failure.interrupted()) platform::ReportFailure(failure);
-  DropPage(files.index);
-  return failure.status.error;
+  return failure.failed() ? failure.status.error : platform::kCompleteRun;
 }
 
 }  // namespace fbpage

@@ -16,6 +16,7 @@ enum ExitStatus : int {
   kShortWrite = 101,  // also a full disk and any other write fault
   kConfigMissing = 255,
   kInterrupted = 255,  // a break from the keyboard, or SIGTERM / SIGHUP
+  kAnotherRun = 255,   // another run of the same configuration holds it
   kNoStandardDescriptors = 255,  // a closed descriptor 0-2 that /dev/null cannot replace
 };
 

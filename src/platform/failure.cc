@@ -54,6 +54,7 @@ constexpr PlaceInfo kPlaces[] = {
     {kCloseBaseData, 0x0D15, 0x01C8, kClose},
     {kCloseBaseIndex, 0x0D15, 0x01DB, kClose},
     {kCloseBaseHeaders, 0x0D15, 0x01EE, kClose},
+    {kOpenIndexFile, 0x0B3E, 0x0012, kOpen},
 };
 static_assert(std::size(kPlaces) == static_cast<std::size_t>(kCount));
 
@@ -93,6 +94,7 @@ const char* VerbFor(Operation operation) {
 std::string Reason(const Failure& failure) {
   if (!failure.reason.empty()) return failure.reason;
   const IoStatus& status = failure.status;
+  if (status.osErrno == kNotRegularFile) return "not a regular file";
   if (status.osErrno != 0) return std::strerror(status.osErrno);
   if (status.error == kShortRead) return "the file ends inside a record";
   if (status.error == kShortWrite) return "not all bytes were written";

@@ -55,6 +55,7 @@ enum class Place : std::uint8_t {
   kCloseBaseData,
   kCloseBaseIndex,
   kCloseBaseHeaders,
+  kOpenIndexFile,  // an index file that is there but does not open
   kCount
 };
 

@@ -29,37 +29,49 @@ unsigned char LowerAscii(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(static_cast<unsigned char>(a[i])) != LowerAscii(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = static_cast<char>(LowerAscii(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+// Every name of `path` by its folded name, the first in byte order where
+// several fold alike; nothing for a directory that does not open.
+std::map<std::string, std::string> ReadFoldedNames(const std::string& path) {
+  std::map<std::string, std::string> names;
+  DIR* directory = ::opendir(path.c_str());
+  if (directory == nullptr) return names;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view candidate(entry->d_name);
+    const auto [at, added] = names.try_emplace(Folded(candidate), candidate);
+    if (!added && candidate < at->second) at->second = candidate;
   }
-  return true;
+  ::closedir(directory);
+  return names;
 }
 
 // The directory entry that matches the last component of `name` without
 // regard to case, the first in byte order; empty when there is none.
-std::string FindIgnoringCase(std::string_view name) {
+std::string FindIgnoringCase(std::string_view name, DirectoryNames& known) {
   const std::size_t slash = name.rfind('/');
   const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
   if (last.empty()) return {};
-  DIR* directory = ::opendir(DirectoryOf(name).c_str());
-  if (directory == nullptr) return {};
-  std::string best;
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string_view candidate(entry->d_name);
-    if (EqualIgnoringAsciiCase(candidate, last) && (best.empty() || candidate < best)) {
-      best = candidate;
-    }
+  const std::string directory = DirectoryOf(name);
+  const std::string folded = Folded(last);
+  auto kept = known.directories.find(directory);
+  const bool fresh = kept == known.directories.end();
+  if (fresh) kept = known.directories.emplace(directory, ReadFoldedNames(directory)).first;
+  auto found = kept->second.find(folded);
+  if (found == kept->second.end() && !fresh) {
+    kept->second = ReadFoldedNames(directory);
+    found = kept->second.find(folded);
   }
-  ::closedir(directory);
-  if (best.empty()) return {};
-  return std::string(name.substr(0, slash == std::string_view::npos ? 0 : slash + 1)) + best;
+  if (found == kept->second.end()) return {};
+  return std::string(name.substr(0, slash == std::string_view::npos ? 0 : slash + 1)) + found->second;
 }
 
-int OpenReadOnly(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC); }
+// Without O_NONBLOCK the open of a FIFO waits for a writer that may never come.
+int OpenReadOnly(const char* path) { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
 
 // True when the operation is to fail on purpose; errno then says how.
 bool Injected(Operation operation, int fd, std::string_view name = {}) {
@@ -83,10 +95,15 @@ IoStatus StatusFromErrno(Operation operation, std::string_view name) {
 }
 
 FileName ResolveName(std::string_view name) {
+  DirectoryNames once;
+  return ResolveName(name, once);
+}
+
+FileName ResolveName(std::string_view name, DirectoryNames& known) {
   FileName resolved{std::string(UsableName(name)), {}, false};
   struct stat info;
   if (::stat(resolved.asked.c_str(), &info) != 0 && errno == ENOENT) {
-    resolved.path = FindIgnoringCase(resolved.asked);
+    resolved.path = FindIgnoringCase(resolved.asked, known);
   }
   if (resolved.path.empty()) resolved.path = resolved.asked;
   return resolved;
@@ -96,21 +113,30 @@ IoStatus OpenForReading(FileName& name, File& file) {
   if (Injected(Operation::kOpen, -1, name.asked)) return StatusFromErrno(Operation::kOpen, name.asked);
   const int fd = OpenReadOnly(name.path.c_str());
   if (fd < 0) return StatusFromErrno(Operation::kOpen, name.asked);
-  // Linux opens a directory for reading and fails only at the first read;
-  // a directory is no file to read, so its open fails here.
+  // Linux opens a directory for reading and fails only at the first read,
+  // and the read of a FIFO or a device can wait for ever: only a regular
+  // file is a file to read, so any other fails here.
   if (!name.isFile) {
     struct stat info;
     const bool known = ::fstat(fd, &info) == 0;
-    if (known && S_ISDIR(info.st_mode)) {
+    if (known && !S_ISREG(info.st_mode)) {
       ::close(fd);
-      errno = EISDIR;
-      return StatusFromErrno(Operation::kOpen, name.asked);
+      if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;
+        return StatusFromErrno(Operation::kOpen, name.asked);
+      }
+      return IoStatus{ErrorNumberFor(kNotRegularFile, Operation::kOpen, true), kNotRegularFile};
     }
     name.isFile = known;
   }
   NoteOpened(fd, name.asked);
   file.fd = fd;
   return {};
+}
+
+bool FoundNoRegularFile(const IoStatus& status) {
+  return status.osErrno == ENOENT || status.osErrno == ENOTDIR || status.osErrno == EISDIR ||
+         status.osErrno == kNotRegularFile;
 }
 
 IoStatus OpenForReading(std::string_view name, File& file) {

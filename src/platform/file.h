@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -35,10 +37,32 @@ struct FileName {
 };
 FileName ResolveName(std::string_view name);
 
-// Opens an existing file for reading only. A directory does not open (EISDIR).
+// The names of the directories a run has looked files up in, each kept
+// folded to lower case (the folded name, and the first matching entry in
+// byte order), so that a run with many areas of lower-case files reads each
+// directory once, not once per file. A directory is read again when a name
+// is not among its kept names: it may have changed since.
+struct DirectoryNames {
+  std::map<std::string, std::map<std::string, std::string>, std::less<>> directories;
+};
+// ResolveName, looking the name up in `known` when it is not there as asked.
+FileName ResolveName(std::string_view name, DirectoryNames& known);
+
+// The osErrno of an open refused because the file is no regular file and no
+// directory (a FIFO, a device, a socket): such a file could block a read for
+// ever, so it is never read. Error number 5, reason "not a regular file".
+inline constexpr int kNotRegularFile = -1;
+
+// Opens an existing regular file for reading only, without waiting on it. A
+// directory does not open (EISDIR), nor any other file that is not regular
+// (kNotRegularFile).
 IoStatus OpenForReading(FileName& name, File& file);
 // The same for a name resolved on the spot.
 IoStatus OpenForReading(std::string_view name, File& file);
+
+// True when a failed open found no file at all (ENOENT, ENOTDIR) or one that
+// is not regular: what a caller may take as a file that is not there.
+bool FoundNoRegularFile(const IoStatus& status);
 
 // Reads up to `want` bytes; `got` < `want` only at the end of the file.
 IoStatus ReadSome(File file, char* buffer, std::size_t want, std::size_t& got);

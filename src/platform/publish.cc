@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -91,6 +92,35 @@ struct TerminationHeld {
   TerminationHeld& operator=(const TerminationHeld&) = delete;
 };
 
+// Compares no further: the page counts as changed.
+void StopComparing(PendingFile& pending) { CloseQuietly(pending.old); }
+
+// The file at `target` to compare a new page with: the regular file found
+// there, opened without following a link and without waiting on anything.
+File OpenToCompare(const std::string& target, const struct stat& existing) {
+  File old;
+  old.fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (old.fd < 0) return {};
+  struct stat opened;
+  if (::fstat(old.fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != existing.st_ino ||
+      opened.st_dev != existing.st_dev) {
+    CloseQuietly(old);
+    return {};
+  }
+  NoteOpened(old.fd, target);
+  return old;
+}
+
+// True when the file at `target` is still the one compared with, and every
+// byte of it was compared.
+bool UnchangedAt(const PendingFile& pending, const std::string& target) {
+  struct stat opened;
+  struct stat current;
+  return pending.old.fd >= 0 && ::fstat(pending.old.fd, &opened) == 0 &&
+         static_cast<std::uint64_t>(opened.st_size) == pending.written && ::lstat(target.c_str(), &current) == 0 &&
+         current.st_ino == opened.st_ino && current.st_dev == opened.st_dev;
+}
+
 }  // namespace
 
 IoStatus CreatePending(std::string_view finalName, PendingFile& pending) {
@@ -139,12 +169,38 @@ IoStatus CreatePending(std::string_view finalName, PendingFile& pending) {
   NoteOpened(fd, target);
   pending.file.fd = fd;
   pending.slot = slot;
+  pending.written = 0;
+  if (exists && S_ISREG(existing.st_mode)) pending.old = OpenToCompare(target, existing);
+  return {};
+}
+
+IoStatus WritePending(PendingFile& pending, const char* bytes, std::size_t count) {
+  const IoStatus status = WriteAll(pending.file, bytes, count);
+  if (!status.ok()) return status;
+  // Compared piece by piece, so no page is held in memory.
+  char old[8192];
+  for (std::size_t done = 0; pending.old.fd >= 0 && done < count;) {
+    const std::size_t want = std::min(sizeof old, count - done);
+    std::size_t got = 0;
+    if (!ReadUpToAt(pending.old, pending.written + done, old, want, got).ok() || got != want ||
+        std::memcmp(old, bytes + done, want) != 0) {
+      StopComparing(pending);
+    }
+    done += want;
+  }
+  pending.written += count;
   return {};
 }
 
 IoStatus PublishPending(PendingFile& pending, std::string_view finalName) {
   const std::string target(UsableName(finalName));
   if (pending.slot < 0) return IoStatus{kInvalidHandle, EBADF};
+  if (UnchangedAt(pending, target)) {
+    StopComparing(pending);
+    DiscardPending(pending);
+    return {};
+  }
+  StopComparing(pending);
   const int fault = InjectedFault(Operation::kPublish, -1, target);
   if (fault != 0) errno = fault;
   if (fault != 0 || ::rename(slots[pending.slot].path, target.c_str()) != 0) {
@@ -158,6 +214,7 @@ IoStatus PublishPending(PendingFile& pending, std::string_view finalName) {
 }
 
 void DiscardPending(PendingFile& pending) {
+  StopComparing(pending);
   if (pending.file.fd >= 0) {
     ::close(pending.file.fd);
     pending.file.fd = -1;

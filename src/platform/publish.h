@@ -3,6 +3,8 @@
 // failed run leaves the previous page in place.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/file.h"
@@ -12,13 +14,25 @@ namespace fbpage::platform {
 struct PendingFile {
   File file;
   int slot = -1;  // entry in the table of temporary files to remove on exit
+  // The file it would replace, open while every byte written so far is the
+  // same as there: a page that comes out unchanged is not published, so
+  // mirrors and caches see no new file.
+  File old;
+  std::uint64_t written = 0;
 };
 
 // Creates an empty temporary file in the directory of `finalName`. It takes
 // the mode of an existing `finalName`, else what a plain create would give.
+// A regular file at `finalName` is opened to be compared with.
 IoStatus CreatePending(std::string_view finalName, PendingFile& pending);
 
-// Renames the closed temporary file to `finalName`.
+// Writes all bytes, and compares them with the same range of the file it
+// would replace. A comparison that cannot read is no failure: the file then
+// counts as changed.
+IoStatus WritePending(PendingFile& pending, const char* bytes, std::size_t count);
+
+// Renames the closed temporary file to `finalName`; when it has exactly the
+// bytes of the file there, removes it instead and leaves that file untouched.
 IoStatus PublishPending(PendingFile& pending, std::string_view finalName);
 
 // Closes (if open) and removes the temporary file; nothing is published.

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace fbpage {
@@ -92,6 +93,16 @@ ShortText Compose(const Parts&... parts) {
   ShortText text;
   (text.Append(std::string_view(parts)), ...);
   return text;
+}
+
+// A path composed whole from its parts. Each part keeps its own cut, but
+// the path is not cut after 255 bytes, so two long names never become one
+// file: only the system's own limits apply to it.
+template <typename... Parts>
+std::string ComposePath(const Parts&... parts) {
+  std::string path;
+  (path.append(std::string_view(parts)), ...);
+  return path;
 }
 
 }  // namespace fbpage

@@ -52,7 +52,7 @@ bool ReadBufferedLine(TextReader& reader, ShortText& line, bool endAtNul) {
 }
 
 IoStatus Flush(TextWriter& writer) {
-  const IoStatus status = platform::WriteAll(writer.pending.file, writer.buffer, writer.used);
+  const IoStatus status = platform::WritePending(writer.pending, writer.buffer, writer.used);
   writer.used = 0;
   return status;
 }
@@ -60,7 +60,7 @@ IoStatus Flush(TextWriter& writer) {
 // Writes out the first chunk; what was buffered past it, less than a line's
 // space, moves to the front.
 IoStatus WriteChunk(TextWriter& writer) {
-  const IoStatus status = platform::WriteAll(writer.pending.file, writer.buffer, kWriteChunkSize);
+  const IoStatus status = platform::WritePending(writer.pending, writer.buffer, kWriteChunkSize);
   writer.used -= kWriteChunkSize;
   std::memcpy(writer.buffer, writer.buffer + kWriteChunkSize, writer.used);
   return status;

@@ -288,6 +288,9 @@ const FaultCase kCases[] = {
        return kAreaConsole;
      },
      {}, 2, "0B3E:0027", "/base/AREA.dat: No such file or directory\n"},
+    {"IndexFileThereButNotOpening",
+     StandardArea,
+     {FaultArgument("open", "AREA.ixb", 1, EIO)}, 5, "0B3E:0012", "/base/AREA.ixb: Input/output error\n"},
     {"IndexFileSizeUnknown",
      StandardArea,
      {FaultArgument("position", "AREA.ixb", 1, EIO)}, 100, "0B3E:0052", "/base/AREA.ixb: Input/output error\n"},

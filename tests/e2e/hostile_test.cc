@@ -313,6 +313,192 @@ const PathCase kPathCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, PathNamesNoFile, ::testing::ValuesIn(kPathCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// File base files that are there but cannot be used. Only an index file
+// that is not there or is no regular file makes a missing area; one that is
+// there but does not open, or a directory the run may not search, ends the
+// run, so cron says why the pages go stale. A FIFO or a device is never
+// read, so it cannot hang the run.
+struct UnusableCase {
+  const char* name;
+  std::function<void(const TempDir&)> setup;
+  bool needsAnotherUser;  // permissions that root would pass over
+  int status;             // 0: the area is missing
+  const char* location;
+  const char* file;  // in the file base directory, as the reason line names it
+  const char* reason;
+};
+
+void PrintTo(const UnusableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnusableFileBaseFile : public Hostile, public ::testing::WithParamInterface<UnusableCase> {
+ protected:
+  // Root reads every file whatever its mode, so permission rows run as
+  // nobody, who is then given the whole site.
+  RunResult RunAsAnotherUser() {
+    if (::geteuid() != 0) return Run();
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_.path())) {
+      EXPECT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+    }
+    EXPECT_EQ(::lchown(dir_.path().c_str(), kNobody, kNobody), 0);
+    StartOptions options;
+    options.uid = options.gid = kNobody;
+    return RunWith(options);
+  }
+  static constexpr int kNobody = 65534;
+};
+
+TEST_P(UnusableFileBaseFile, IsAMissingAreaOrEndsTheRun) {
+  const UnusableCase& c = GetParam();
+  if (c.needsAnotherUser && ::geteuid() == 0) {
+    // nobody must reach the site: its parents must let others search them.
+    for (fs::path up = fs::path(dir_.path()).parent_path(); up != up.root_path(); up = up.parent_path()) {
+      if ((fs::status(up).permissions() & fs::perms::others_exec) == fs::perms::none) {
+        GTEST_SKIP() << "nobody cannot reach " << up << ", so permissions cannot be tried as a non-root user";
+      }
+    }
+  }
+  c.setup(dir_);
+  const RunResult run = c.needsAnotherUser ? RunAsAnotherUser() : Run();
+  // Undo what would keep the checks below (and the clean-up) from reading.
+  ::chmod((dir_ / "base").c_str(), 0755);
+
+  EXPECT_EQ(run.exitStatus, c.status) << run.err;
+  if (c.status == 0) {
+    EXPECT_EQ(run.out, kAreaConsole + "\rarea: " + Base("AREA") + " doesn't exist!\r\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Page("index.htm"), newIndex_);
+  } else {
+    EXPECT_EQ(run.out, kAreaConsole + RuntimeError(c.status, c.location));
+    EXPECT_EQ(run.err, "fbpage: cannot open " + Base(c.file) + ": " + c.reason + "\n");
+    EXPECT_EQ(Page("index.htm"), kOldIndex);
+  }
+  EXPECT_EQ(Page("area.htm"), kOldArea);
+  EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"area.htm", "index.htm"}));
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+// Puts a FIFO where a file base file was.
+void MakeFifo(const TempDir& dir, const std::string& name) {
+  const std::string path = dir / ("base/" + name);
+  fs::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+}
+
+const UnusableCase kUnusableCases[] = {
+    {"index_file_not_readable",
+     [](const TempDir& dir) { fs::permissions(dir / "base/AREA.ixb", fs::perms::none); },
+     true, 5, "0B3E:0012", "AREA.ixb", "Permission denied"},
+    {"file_base_directory_not_searchable",
+     [](const TempDir& dir) { ASSERT_EQ(::chmod((dir / "base").c_str(), 0644), 0); },
+     true, 5, "0B3E:0012", "AREA.ixb", "Permission denied"},
+    {"index_file_a_fifo", [](const TempDir& dir) { MakeFifo(dir, "AREA.ixb"); }, false, 0, "", "", ""},
+    {"index_file_a_directory",
+     [](const TempDir& dir) {
+       fs::remove(dir / "base/AREA.ixb");
+       dir.MakeDir("base/AREA.ixb");
+     },
+     false, 0, "", "", ""},
+    {"index_file_a_device",
+     [](const TempDir& dir) {
+       fs::remove(dir / "base/AREA.ixb");
+       fs::create_symlink("/dev/zero", dir / "base/AREA.ixb");
+     },
+     false, 0, "", "", ""},
+    {"data_file_a_fifo", [](const TempDir& dir) { MakeFifo(dir, "AREA.dat"); }, false, 5, "0B3E:0027", "AREA.dat",
+     "not a regular file"},
+    {"data_file_a_device",
+     [](const TempDir& dir) {
+       fs::remove(dir / "base/AREA.dat");
+       fs::create_symlink("/dev/zero", dir / "base/AREA.dat");
+     },
+     false, 5, "0B3E:0027", "AREA.dat", "not a regular file"},
+    {"extended_file_a_fifo", [](const TempDir& dir) { MakeFifo(dir, "AREA.exb"); }, false, 5, "0C4A:0019",
+     "AREA.exb", "not a regular file"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, UnusableFileBaseFile, ::testing::ValuesIn(kUnusableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Paths are composed whole from the configuration's texts: two page names
+// that differ only past the 255th byte of their paths stay two pages, and
+// the index links the page that was written.
+TEST_F(Hostile, LongPagePathsAreComposedWhole) {
+  std::string deep = dir_ / "www";
+  while (deep.size() < 240) deep += "/" + std::string(40, 'd');
+  deep.resize(240);
+  fs::create_directories(deep);
+  const std::string one = std::string(30, 'p') + "-one.htm";
+  const std::string two = std::string(30, 'p') + "-two.htm";
+  ASSERT_GT(deep.size() + 1 + one.size(), 255u);
+  WriteWholeFile(dir_ / "fbpage.cfg", CrLfLines({dir_ / "base", deep, "index.htm", "AREA " + one + " /dl/ One",
+                                                 "AREA " + two + " /dl/ Two"}));
+  const RunResult run = Run();
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, kDoneConsole + "processing area: AREA .. done!\r\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(dir_.List(deep.substr(dir_.path().size() + 1)), (std::vector<std::string>{"index.htm", one, two}));
+  EXPECT_NE(ReadWholeFile(deep + "/" + one).find("One"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(deep + "/" + two).find("Two"), std::string::npos);
+  const std::string index = ReadWholeFile(deep + "/index.htm");
+  EXPECT_NE(index.find("<a href=\"" + one + "\">One</a>"), std::string::npos);
+  EXPECT_NE(index.find("<a href=\"" + two + "\">Two</a>"), std::string::npos);
+  EXPECT_EQ(Page("index.htm"), kOldIndex);
+  EXPECT_EQ(Page("area.htm"), kOldArea);
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+// A whole path the system refuses gives its own error: an area code that
+// makes the index file's name longer than a name may be is status 3, not a
+// missing area under a cut name. The console line keeps its cut.
+TEST_F(Hostile, APathTooLongForTheSystemGivesStatus3) {
+  const std::string code = std::string(252, 'C');
+  Configure({code + " a"});
+  const RunResult run = Run();
+  EXPECT_EQ(run.exitStatus, 3);
+  const std::string console = ("processing area: " + code).substr(0, 255);
+  EXPECT_EQ(run.out, std::string(kTitleLine) + console + RuntimeError(3, "0B3E:0012"));
+  EXPECT_EQ(run.err, "fbpage: cannot open " + Base(code + ".ixb") + ": File name too long\n");
+  EXPECT_EQ(Page("index.htm"), kOldIndex);
+  EXPECT_EQ(Page("area.htm"), kOldArea);
+  EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"area.htm", "index.htm"}));
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+// Many areas of lower-case files: the names of the file base directory
+// are read once and serve every area after, each found as if named in the
+// configured case, a missing area among them still missing.
+TEST_F(Hostile, AreasOfLowerCaseFilesAreFoundFromOneReadOfTheirDirectory) {
+  std::vector<std::string> lines;
+  for (const char* code : {"ONE", "TWO", "THREE"}) {
+    lines.push_back(std::string(code) + " " + code + ".htm /dl/ " + code);
+    Area(code, {{"A.TXT", "1", "plain", {}}, {"B.ZIP", "22", "", {"described", "twice"}}});
+  }
+  lines.push_back("GONE gone.htm /dl/ Gone");
+  Configure(lines);
+  const RunResult reference = Run();
+  ASSERT_EQ(reference.exitStatus, 0) << reference.err;
+  std::vector<std::pair<std::string, std::string>> pages;
+  for (const std::string name : {"index.htm", "ONE.htm", "TWO.htm", "THREE.htm"}) {
+    pages.push_back({name, Page(name)});
+    WriteWholeFile(dir_ / ("www/" + name), "old\r\n");
+  }
+
+  for (const std::string& name : dir_.List("base")) {
+    if (name.starts_with("ONE") || name.starts_with("TWO")) {
+      std::string lower = name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      fs::rename(dir_ / ("base/" + name), dir_ / ("base/" + lower));
+    }
+  }
+  const RunResult run = Run();
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, reference.out);
+  EXPECT_NE(run.out.find("\rarea: " + Base("GONE") + " doesn't exist!"), std::string::npos);
+  EXPECT_EQ(run.err, "");
+  for (const auto& [name, bytes] : pages) EXPECT_EQ(Page(name), bytes) << name;
+  EXPECT_TRUE(Temporaries().empty());
+}
+
 // Names planted in advance under the run's own process id, in every form a
 // counter would give, stop nothing: the names have a random part.
 TEST_F(Hostile, PlantedTemporaryNamesDoNotStopTheRun) {
@@ -373,36 +559,49 @@ TEST_F(Hostile, TemporaryFilesOfEndedProcessesAreRemoved) {
   EXPECT_EQ(Temporaries().size(), kept.size());
 }
 
+// One area large enough that a run can be caught while it writes both its
+// pages, and old pages of both names.
+class SlowRun : public Site {
+ protected:
+  void SetUp() override {
+    std::vector<TestFile> files;
+    for (int i = 0; i < 50000; ++i) {
+      files.push_back({std::to_string(i).insert(0, 1, 'F') + ".TXT", "12345", "a file", {}});
+    }
+    Configure({"BIG big.htm /dl/ Big"});
+    Area("BIG", files);
+    WriteWholeFile(dir_ / "www/index.htm", kOldIndex);
+    WriteWholeFile(dir_ / "www/big.htm", kOldArea);
+  }
+
+  // Stops the started run `pid` once the temporary files of both pages
+  // stand in the output directory, and gives their names.
+  void StopWhileWriting(int pid, std::vector<std::string>& names) {
+    for (;;) {
+      ::kill(pid, SIGSTOP);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+      ASSERT_TRUE(WIFSTOPPED(status)) << "the run ended before both pages were begun";
+      names.clear();
+      for (const std::string& name : dir_.List("www")) {
+        if (IsTemporary(name)) names.push_back(name);
+      }
+      if (names.size() == 2) return;
+      ::kill(pid, SIGCONT);
+      ::usleep(200);
+    }
+  }
+};
+
 // A run stopped while two pages are being written shows their temporary
 // names; SIGTERM or SIGHUP then ends it with both removed.
-class TemporaryNames : public Site, public ::testing::WithParamInterface<int> {};
+class TemporaryNames : public SlowRun, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TemporaryNames, CarryThePidAndARandomPartAndGoWithTheRun) {
-  std::vector<TestFile> files;
-  for (int i = 0; i < 50000; ++i) {
-    files.push_back({std::to_string(i).insert(0, 1, 'F') + ".TXT", "12345", "a file", {}});
-  }
-  Configure({"BIG big.htm /dl/ Big"});
-  Area("BIG", files);
-  WriteWholeFile(dir_ / "www/index.htm", kOldIndex);
-  WriteWholeFile(dir_ / "www/big.htm", kOldArea);
-
   const CapturePaths paths = MakeCapturePaths();
   const int pid = StartProgram(program_, dir_.path(), paths.out, paths.err);
   std::vector<std::string> names;
-  for (;;) {
-    ::kill(pid, SIGSTOP);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-    ASSERT_TRUE(WIFSTOPPED(status)) << "the run ended before both pages were begun";
-    names.clear();
-    for (const std::string& name : dir_.List("www")) {
-      if (IsTemporary(name)) names.push_back(name);
-    }
-    if (names.size() == 2) break;
-    ::kill(pid, SIGCONT);
-    ::usleep(200);
-  }
+  ASSERT_NO_FATAL_FAILURE(StopWhileWriting(pid, names));
   for (const std::string& name : names) EXPECT_TRUE(IsTemporaryOf(name, pid)) << name;
   EXPECT_NE(names[0], names[1]);
 
@@ -419,6 +618,44 @@ TEST_P(TemporaryNames, CarryThePidAndARandomPartAndGoWithTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, TemporaryNames, ::testing::Values(SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string(info.param == SIGTERM ? "term" : "hup"); });
+
+// Two runs of one installation overlap (a slow run, a */15 cron line): the
+// second finds the first holding the configuration, says so and writes
+// nothing; the first finishes as if alone, and a run after it goes ahead.
+class OneRunAtATime : public SlowRun {};
+
+TEST_F(OneRunAtATime, ASecondRunWritesNothingWhileTheFirstIsInProgress) {
+  // The first run, stopped while it writes its pages.
+  const CapturePaths firstPaths = MakeCapturePaths();
+  const int first = StartProgram(program_, dir_.path(), firstPaths.out, firstPaths.err);
+  std::vector<std::string> temporaries;
+  ASSERT_NO_FATAL_FAILURE(StopWhileWriting(first, temporaries));
+  const std::vector<std::string> during = dir_.List("www");
+
+  const RunResult second = RunProgram(program_, dir_.path());
+  EXPECT_EQ(second.exitStatus, 255);
+  EXPECT_EQ(second.out, std::string(kTitleLine) + "another run is in progress\r\n");
+  EXPECT_EQ(second.err, "fbpage: cannot lock " + dir_ / "fbpage.cfg: another run is in progress\n");
+  EXPECT_EQ(dir_.List("www"), during);  // the first run's temporary files, and nothing new
+  EXPECT_EQ(Page("index.htm"), kOldIndex);
+  EXPECT_EQ(Page("big.htm"), kOldArea);
+
+  ::kill(first, SIGCONT);
+  const RunResult finished = WaitProgram(first, firstPaths.out, firstPaths.err);
+  EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+  EXPECT_EQ(finished.out, std::string(kTitleLine) + "processing area: BIG .. done!\r\n");
+  const std::string index = Page("index.htm");
+  const std::string big = Page("big.htm");
+  EXPECT_TRUE(big.ends_with("</body>\r\n"));
+  EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"big.htm", "index.htm"}));
+
+  const RunResult after = RunProgram(program_, dir_.path());
+  EXPECT_EQ(after.exitStatus, 0) << after.err;
+  EXPECT_EQ(after.out, finished.out);
+  EXPECT_EQ(Page("index.htm"), index);
+  EXPECT_EQ(Page("big.htm"), big);
+  EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"big.htm", "index.htm"}));
+}
 
 // SIGTERM at random moments of many short runs, each creating a page per
 // area: whenever it comes, even inside a create, no temporary file stays

@@ -47,10 +47,10 @@ class AreaFiles {
   }
   // Opens both files; false (with a test failure) when that does not work.
   bool Open() {
-    const bool indexOpened = OpenIndexFile(ShortText(dir_ / "AREA.ixb"), *index_).ok();
+    const bool indexOpened = OpenIndexFile(dir_ / "AREA.ixb", *index_).ok();
     EXPECT_TRUE(indexOpened);
     EXPECT_FALSE(MeasureIndexFile(*index_).failed());
-    EXPECT_FALSE(OpenDataFile(ShortText(dir_ / "AREA.dat"), data_).failed());
+    EXPECT_FALSE(OpenDataFile(dir_ / "AREA.dat", data_).failed());
     return indexOpened && !::testing::Test::HasFailure();
   }
   Failure Read(FileEntry& entry) { return ReadFileEntry(*index_, data_, entry); }
@@ -276,8 +276,8 @@ TEST(OpenAreaFilesTest, FoundWithoutRegardToCase) {
   WriteWholeFile(dir / "uploads.dat", bytes.dat);
   auto index = std::make_unique<IndexFile>();
   DataFile data;
-  ASSERT_TRUE(OpenIndexFile(ShortText(dir / "UPLOADS.ixb"), *index).ok());
-  ASSERT_FALSE(OpenDataFile(ShortText(dir / "UPLOADS.dat"), data).failed());
+  ASSERT_TRUE(OpenIndexFile(dir / "UPLOADS.ixb", *index).ok());
+  ASSERT_FALSE(OpenDataFile(dir / "UPLOADS.dat", data).failed());
   ASSERT_FALSE(MeasureIndexFile(*index).failed());
   FileEntry entry;
   ASSERT_FALSE(ReadFileEntry(*index, data, entry).failed());
@@ -291,12 +291,12 @@ TEST(OpenAreaFilesTest, MissingFilesGiveTheirNumbers) {
   TempDir dir;
   auto index = std::make_unique<IndexFile>();
   DataFile data;
-  EXPECT_EQ(OpenIndexFile(ShortText(dir / "AREA.ixb"), *index).error, 2);
-  const Failure failure = OpenDataFile(ShortText(dir / "AREA.dat"), data);
+  EXPECT_EQ(OpenIndexFile(dir / "AREA.ixb", *index).error, 2);
+  const Failure failure = OpenDataFile(dir / "AREA.dat", data);
   EXPECT_EQ(failure.place, Place::kOpenDataFile);
   EXPECT_EQ(failure.status.error, 2);
   EXPECT_EQ(failure.fileName, dir / "AREA.dat");
-  EXPECT_EQ(OpenDataFile(ShortText(dir / "gone/AREA.dat"), data).status.error, 3);
+  EXPECT_EQ(OpenDataFile(dir / "gone/AREA.dat", data).status.error, 3);
 }
 
 }  // namespace

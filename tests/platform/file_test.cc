@@ -168,6 +168,33 @@ TEST_F(OpenForReadingTest, ALookupMadeEarlierFollowsARenamedFile) {
   EXPECT_EQ(OpenForReading(dir / "area.exb", file).error, 2);
 }
 
+// Names kept for a run: a directory is read once for every lookup in it,
+// and again only when a name is not among what was read.
+TEST_F(OpenForReadingTest, KeptNamesReadEachDirectoryOnceAndAgainOnAMiss) {
+  dir.MakeDir("other");
+  WriteWholeFile(dir / "area.ixb", "index");
+  WriteWholeFile(dir / "area.dat", "data");
+  WriteWholeFile(dir / "other/b.ixb", "b");
+  DirectoryNames known;
+  EXPECT_EQ(ResolveName(dir / "AREA.IXB", known).path, dir / "area.ixb");
+  EXPECT_EQ(ResolveName(dir / "other/B.IXB", known).path, dir / "other/b.ixb");
+  EXPECT_EQ(known.directories.size(), 2u);
+
+  // A name that now comes first in byte order is not seen: the directory
+  // is not read again while what is asked for is found among its names.
+  WriteWholeFile(dir / "Area.dat", "newer");
+  EXPECT_EQ(ResolveName(dir / "AREA.DAT", known).path, dir / "area.dat");
+  EXPECT_EQ(ResolveName(dir / "AREA.DAT").path, dir / "Area.dat");
+
+  // A name not among them reads the directory again.
+  WriteWholeFile(dir / "new.exb", "new");
+  EXPECT_EQ(ResolveName(dir / "NEW.EXB", known).path, dir / "new.exb");
+  EXPECT_EQ(ResolveName(dir / "AREA.DAT", known).path, dir / "Area.dat");
+  // Nothing found is the name as asked.
+  EXPECT_EQ(ResolveName(dir / "GONE.EXB", known).path, dir / "GONE.EXB");
+  EXPECT_EQ(known.directories.size(), 2u);
+}
+
 TEST(ReadTest, ReadAtGivesAShortReadWhenFewerBytesStandThere) {
   TempDir dir;
   WriteWholeFile(dir / "f", "0123456789");

@@ -1,6 +1,7 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,11 @@ int StartProgram(const std::string& program, const std::string& workingDirectory
       char byte = 0;
       if (::read(options.holdFd, &byte, 1) != 1) ::_exit(127);
       ::close(options.holdFd);
+    }
+    if (options.uid >= 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.gid)) != 0 ||
+         ::setuid(static_cast<uid_t>(options.uid)) != 0)) {
+      ::_exit(127);
     }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));

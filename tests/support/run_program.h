@@ -37,6 +37,8 @@ CapturePaths MakeCapturePaths();
 struct StartOptions {
   std::vector<int> closed;  // of descriptors 0-2, those it starts with closed
   int holdFd = -1;          // when set, it is started only once a byte can be read from this
+  int uid = -1;             // when set, it runs as this user and group (the caller must be root)
+  int gid = -1;
 };
 
 // Starts `program` like RunProgram without waiting; returns its pid.

@@ -11,28 +11,34 @@ using platform::Check;
 using platform::FailureAt;
 using platform::Place;
 
-IoStatus OpenIndexFile(const ShortText& name, IndexFile& index) {
-  index.name = name;
+IoStatus OpenIndexFile(std::string_view name, IndexFile& index) {
+  return OpenIndexFile(platform::ResolveName(name), index);
+}
+
+IoStatus OpenIndexFile(platform::FileName name, IndexFile& index) {
+  index.name = name.asked;
   index.size = index.consumed = 0;
   index.start = index.end = 0;
-  return platform::OpenForReading(name.view(), index.file);
+  return platform::OpenForReading(name, index.file);
 }
 
 Failure MeasureIndexFile(IndexFile& index) {
-  return Check(Place::kSizeIndexFile, platform::FileSize(index.file, index.size), index.name.view());
+  return Check(Place::kSizeIndexFile, platform::FileSize(index.file, index.size), index.name);
 }
 
-Failure OpenDataFile(const ShortText& name, DataFile& data) {
-  data.name = name;
-  return Check(Place::kOpenDataFile, platform::OpenForReading(name.view(), data.file), name.view());
+Failure OpenDataFile(std::string_view name, DataFile& data) { return OpenDataFile(platform::ResolveName(name), data); }
+
+Failure OpenDataFile(platform::FileName name, DataFile& data) {
+  data.name = name.asked;
+  return Check(Place::kOpenDataFile, platform::OpenForReading(name, data.file), data.name);
 }
 
 Failure CloseIndexFile(IndexFile& index) {
-  return Check(Place::kCloseIndexFile, platform::Close(index.file), index.name.view());
+  return Check(Place::kCloseIndexFile, platform::Close(index.file), index.name);
 }
 
 Failure CloseDataFile(DataFile& data) {
-  return Check(Place::kCloseDataFile, platform::Close(data.file), data.name.view());
+  return Check(Place::kCloseDataFile, platform::Close(data.file), data.name);
 }
 
 namespace {
@@ -58,7 +64,7 @@ Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry) {
   // A status becomes a failure only when it is not ok: once per file, a
   // success costs no more than a test.
   if (const IoStatus status = FillRecord(index); !status.ok()) {
-    return FailureAt(Place::kReadIndexRecord, status, index.name.view());
+    return FailureAt(Place::kReadIndexRecord, status, index.name);
   }
   const IndexRecord record = DecodeIndexRecord(index.buffer + index.start);
   index.start += IndexLayout::kSize;
@@ -66,7 +72,7 @@ Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry) {
 
   char bytes[DataLayout::kSize];
   if (const IoStatus status = platform::ReadAt(data.file, record.dataOffset, bytes, sizeof bytes); !status.ok()) {
-    return FailureAt(Place::kReadDataRecord, status, data.name.view());
+    return FailureAt(Place::kReadDataRecord, status, data.name);
   }
   const DataRecord fields = DecodeDataRecord(bytes);
   entry.page.fileName = MakeFileName(std::string_view(record.fileName11.data(), record.fileName11.size()));

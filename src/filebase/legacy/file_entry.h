@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "filebase/legacy/index_record.h"
@@ -26,7 +27,7 @@ struct FileEntry {
 struct IndexFile {
   static constexpr std::size_t kBufferRecords = 2048;
   platform::File file;
-  ShortText name;
+  std::string name;
   std::uint64_t size = 0;      // taken once, when the file is opened
   std::uint64_t consumed = 0;  // bytes handed out as records
   std::size_t start = 0;       // unread bytes are buffer[start, end)
@@ -37,14 +38,17 @@ struct IndexFile {
 // The .dat file, read by position.
 struct DataFile {
   platform::File file;
-  ShortText name;
+  std::string name;
 };
 
-// Opens the index file for reading. A failure here means the area is missing.
-IoStatus OpenIndexFile(const ShortText& name, IndexFile& index);
+// Opens the index file for reading. A file that is not there or is no
+// regular file (platform::FoundNoRegularFile) means the area is missing.
+IoStatus OpenIndexFile(std::string_view name, IndexFile& index);
+IoStatus OpenIndexFile(platform::FileName name, IndexFile& index);
 // Learns the index file's size, for AtEnd.
 Failure MeasureIndexFile(IndexFile& index);
-Failure OpenDataFile(const ShortText& name, DataFile& data);
+Failure OpenDataFile(std::string_view name, DataFile& data);
+Failure OpenDataFile(platform::FileName name, DataFile& data);
 Failure CloseIndexFile(IndexFile& index);
 Failure CloseDataFile(DataFile& data);
 

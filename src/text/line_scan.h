@@ -1,6 +1,6 @@
 // Finding where a line ends in buffered bytes, many bytes at a time. A line
-// ends at CR, LF or Ctrl-Z, and at NUL when asked; all four are control
-// characters, so groups holding none are passed at once.
+// ends at CR, LF or Ctrl-Z; all three are control characters, so groups
+// holding none are passed at once.
 //
 // The scans load whole groups, so they may look at up to kScanSlack bytes
 // past `size`: the caller's buffer must have them, their values unused.
@@ -16,14 +16,12 @@ namespace fbpage {
 
 inline constexpr std::size_t kScanSlack = kGroupSize;
 
-inline bool EndsLine(char c, bool endAtNul) {
-  return c == kCr || c == kLf || c == kCtrlZ || (endAtNul && c == kNul);
-}
+inline bool EndsLine(char c) { return c == kCr || c == kLf || c == kCtrlZ; }
 
 // The count of leading bytes of bytes[0, size) that end no line, eight at
 // a time. A group's bytes past `size` are masked off; marks from borrows
 // only run towards later bytes, so the first mark left is exact.
-inline std::size_t LineRun(const char* bytes, std::size_t size, bool endAtNul) {
+inline std::size_t LineRun(const char* bytes, std::size_t size) {
   std::size_t n = 0;
   while (n < size) {
     std::uint64_t marks = GroupMarksBelow(LoadGroup(bytes + n), static_cast<unsigned char>(kSpace));
@@ -35,7 +33,7 @@ inline std::size_t LineRun(const char* bytes, std::size_t size, bool endAtNul) {
     }
     // Other control characters (a TAB, say) are passed one at a time.
     n += FirstMarked(marks);
-    if (EndsLine(bytes[n], endAtNul)) return n;
+    if (EndsLine(bytes[n])) return n;
     ++n;
   }
   return size;

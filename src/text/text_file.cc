@@ -31,22 +31,19 @@ char NextByte(const TextReader& reader) { return reader.buffer[reader.start]; }
 // The common case of ReadTextLine, taken without a read: the byte that
 // ends the line and the one after it are buffered, and the line fits. Gives
 // false, having changed nothing, when any of that does not hold.
-bool ReadBufferedLine(TextReader& reader, ShortText& line, bool endAtNul) {
+bool ReadBufferedLine(TextReader& reader, ShortText& line) {
   const char* from = reader.buffer + reader.start;
   const std::size_t buffered = reader.end - reader.start;
-  const std::size_t run = LineRun(from, std::min(buffered, ShortText::kCapacity), endAtNul);
+  const std::size_t run = LineRun(from, std::min(buffered, ShortText::kCapacity));
   if (run >= ShortText::kCapacity || run + 1 >= buffered) return false;
   const char c = from[run];
-  std::size_t kept = run;
   std::size_t taken = run + 1;
   if (c == kCtrlZ) {
     taken = run;
-  } else if (c == kNul) {
-    kept = run + 1;
   } else if (c == kCr && from[run + 1] == kLf) {
     taken = run + 2;
   }
-  line.Assign(std::string_view(from, kept));
+  line.Assign(std::string_view(from, run));
   reader.start += taken;
   return true;
 }
@@ -79,8 +76,8 @@ IoStatus OpenTextForReading(platform::FileName& name, TextReader& reader) {
   return platform::OpenForReading(name, reader.file);
 }
 
-IoStatus ReadTextLine(TextReader& reader, ShortText& line, bool endAtNul) {
-  if (ReadBufferedLine(reader, line, endAtNul)) return {};
+IoStatus ReadTextLine(TextReader& reader, ShortText& line) {
+  if (ReadBufferedLine(reader, line)) return {};
   line.Truncate(0);
   for (;;) {
     IoStatus status = Fill(reader);
@@ -92,7 +89,7 @@ IoStatus ReadTextLine(TextReader& reader, ShortText& line, bool endAtNul) {
     const char* pending = reader.buffer + reader.start;
     std::size_t size = reader.end - reader.start;
     if (storing) size = std::min(size, ShortText::kCapacity - line.size());
-    const std::size_t run = LineRun(pending, size, storing && endAtNul);
+    const std::size_t run = LineRun(pending, size);
     if (storing) line.Append(std::string_view(pending, run));
     reader.start += run;
     if (run == size) continue;
@@ -100,10 +97,6 @@ IoStatus ReadTextLine(TextReader& reader, ShortText& line, bool endAtNul) {
     const char c = NextByte(reader);
     if (c == kCtrlZ) return {};
     ++reader.start;
-    if (c == kNul) {
-      line.Append(c);
-      return {};
-    }
     if (c == kCr) {
       status = Fill(reader);
       if (!status.ok()) return status;
@@ -126,12 +119,6 @@ IoStatus AtTextEnd(TextReader& reader, bool& atEnd) {
   if (!status.ok()) return status;
   atEnd = !HasByte(reader) || NextByte(reader) == kCtrlZ;
   return {};
-}
-
-void SetHandlePosition(TextReader& reader, std::uint64_t position) {
-  (void)platform::SetPosition(reader.file, position);
-  reader.start = reader.end = 0;
-  reader.physicalEnd = false;
 }
 
 IoStatus CloseText(TextReader& reader) { return platform::Close(reader.file); }

@@ -36,10 +36,8 @@ struct TextReader {
 IoStatus OpenTextForReading(std::string_view name, TextReader& reader);
 IoStatus OpenTextForReading(platform::FileName& name, TextReader& reader);
 
-// Reads one line. With `endAtNul`, a NUL among the bytes that are kept ends
-// the line there (the NUL kept as its last byte): what follows it is never
-// wanted, so it is not read.
-IoStatus ReadTextLine(TextReader& reader, ShortText& line, bool endAtNul = false);
+// Reads one line.
+IoStatus ReadTextLine(TextReader& reader, ShortText& line);
 
 // Passes over `bytes` when the unread text begins with them. Meant for the
 // start of a file, where the first read fills the buffer.
@@ -47,10 +45,6 @@ IoStatus SkipIfNext(TextReader& reader, std::string_view bytes);
 
 // True when no byte is left or the next one is a Ctrl-Z.
 IoStatus AtTextEnd(TextReader& reader, bool& atEnd);
-
-// Moves the file's read position, dropping what is buffered. The result is
-// not reported: a position past the end simply reads as the end.
-void SetHandlePosition(TextReader& reader, std::uint64_t position);
 
 IoStatus CloseText(TextReader& reader);
 

@@ -29,9 +29,9 @@ class ReaderFixture {
   }
   ~ReaderFixture() { EXPECT_TRUE(CloseText(*reader_).ok()); }
 
-  std::string Line(bool endAtNul = false) {
+  std::string Line() {
     ShortText line;
-    const IoStatus status = ReadTextLine(*reader_, line, endAtNul);
+    const IoStatus status = ReadTextLine(*reader_, line);
     EXPECT_TRUE(status.ok()) << status.error;
     return std::string(line.view());
   }
@@ -176,49 +176,11 @@ TEST(AtTextEndTest, CtrlZFirstInTheNextBuffer) {
   EXPECT_TRUE(file.AtEnd());
 }
 
-TEST(ReadTextLineNulTest, NulEndsTheLineAndIsKeptLast) {
-  ReaderFixture file("ab\0cd\r\nef"s);
-  const std::string line = file.Line(true);
-  EXPECT_EQ(line, "ab\0"s);
-}
-
-TEST(ReadTextLineNulTest, WithoutTheFlagNulIsAnOrdinaryByte) {
+// A NUL is an ordinary byte of a line: names and paths end before it where
+// they are used.
+TEST(ReadTextLineNulTest, NulIsAnOrdinaryByte) {
   ReaderFixture file("ab\0cd\r\nef"s);
   EXPECT_EQ(file.Lines(2), (std::vector<std::string>{"ab\0cd"s, "ef"}));
-}
-
-TEST(ReadTextLineNulTest, NulAsThe255thByteStillEndsTheLine) {
-  ReaderFixture file(std::string(254, 'a') + "\0zz\r\nnext"s);
-  EXPECT_EQ(file.Line(true), std::string(254, 'a') + "\0"s);
-}
-
-TEST(ReadTextLineNulTest, NulBeyondThe255thByteIsSkippedWithTheRest) {
-  ReaderFixture file(std::string(255, 'a') + "\0zz\r\nnext\r\n"s);
-  EXPECT_EQ(file.Line(true), std::string(255, 'a'));
-  EXPECT_EQ(file.Line(true), "next");
-}
-
-TEST(ReadTextLineNulTest, NulAcrossTheBufferSeam) {
-  ReaderFixture file(Filler(5, 98) + std::string(20, 'S') + "\0rest"s);
-  for (const std::string& want : FillerLines(5, 98)) EXPECT_EQ(file.Line(true), want);
-  EXPECT_EQ(file.Line(true), std::string(20, 'S') + "\0"s);
-}
-
-TEST(SetHandlePositionTest, NextReadStartsAtThePosition) {
-  ReaderFixture file(Filler(10, 98));
-  EXPECT_EQ(file.Line(), FillerLines(1, 98)[0]);
-  SetHandlePosition(file.reader(), 300);
-  EXPECT_EQ(file.Line(), std::string(98, 'd'));
-  SetHandlePosition(file.reader(), 50);
-  EXPECT_EQ(file.Line(), std::string(48, 'a'));
-  EXPECT_EQ(file.Line(), std::string(98, 'b'));
-}
-
-TEST(SetHandlePositionTest, PastTheEndReadsAsTheEnd) {
-  ReaderFixture file("abc\r\n");
-  SetHandlePosition(file.reader(), 1536);
-  EXPECT_TRUE(file.AtEnd());
-  EXPECT_EQ(file.Line(), "");
 }
 
 TEST(OpenTextForReadingTest, MissingFileGivesItsNumber) {

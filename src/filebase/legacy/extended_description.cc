@@ -38,7 +38,7 @@ void SplitExtendedText(std::string_view block, ExtendedDescription& description)
   description.used = 0;
   std::size_t at = 0;
   while (description.lineCount < kExtendedMaxLines) {
-    const std::size_t run = LineRun(text + at, size - at, false);
+    const std::size_t run = LineRun(text + at, size - at);
     const std::string_view line(text + at, std::min(run, ShortText::kCapacity));
     if (at + run == size) {
       // The last piece: none when empty, unless a NUL ends it or it is all.

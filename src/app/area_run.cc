@@ -16,14 +16,14 @@ using platform::Check;
 constexpr PagePlaces kAreaPagePlaces = {Place::kCreateAreaPage, Place::kCloseAreaPage, Place::kPublishAreaPage};
 
 // The files of one area, open from the index file's open to the page's
-// publishing. The .exb is opened once per described file; its name is
-// resolved at the first.
+// publishing. The .exb is opened, and its name resolved, at the first
+// described file.
 struct AreaFiles {
   IndexFile index;
   DataFile data;
   PageFile page;
   ShortText basePath;
-  platform::FileName exbName;
+  ExtendedFile exb;
   ExtendedDescription extended;  // reused for every described file
 };
 
@@ -31,10 +31,10 @@ struct AreaFiles {
 Failure ReadEntry(AreaFiles& files, FileEntry& entry) {
   FBPAGE_RETURN_IF_FAILED(ReadFileEntry(files.index, files.data, entry));
   if (!entry.hasExtended) return {};
-  if (files.exbName.asked.empty()) {
-    files.exbName = platform::ResolveName(Compose(files.basePath.view(), ".exb").view());
+  if (files.exb.name.asked.empty()) {
+    files.exb.name = platform::ResolveName(Compose(files.basePath.view(), ".exb").view());
   }
-  FBPAGE_RETURN_IF_FAILED(ReadExtendedDescription(files.exbName, entry.dataOffset, files.extended));
+  FBPAGE_RETURN_IF_FAILED(ReadExtendedDescription(files.exb, entry.dataOffset, files.extended));
   entry.page.extended = LinesOf(files.extended);
   return {};
 }
@@ -88,6 +88,7 @@ Failure WritePage(AreaFiles& files, const ShortText& areaTitle, const ShortText&
     FBPAGE_RETURN_IF_FAILED(WritePageLine(files.page, Place::kWriteAreaClosing, ShortText(line)));
   }
 
+  FBPAGE_RETURN_IF_FAILED(CloseExtendedFile(files.exb));
   FBPAGE_RETURN_IF_FAILED(CloseDataFile(files.data));
   FBPAGE_RETURN_IF_FAILED(CloseIndexFile(files.index));
   return FinishPage(files.page);
@@ -112,7 +113,8 @@ Failure BuildAreaPage(ShortText basePath, ShortText areaTitle, ShortText urlPref
     // The run ends here: drop the unfinished page and let go of the inputs.
     DropPage(files.page);
     platform::CloseQuietly(files.index.file);
-    platform::CloseQuietly(files.data.file);
+    CloseDataFileQuietly(files.data);
+    CloseExtendedFileQuietly(files.exb);
     return failure;
   }
   return ShowLine(ShortText(kAreaDoneText));

@@ -9,6 +9,7 @@
 #include "filebase/page_entry.h"
 #include "platform/failure.h"
 #include "platform/file.h"
+#include "platform/mapped_file.h"
 #include "text/short_text.h"
 
 namespace fbpage {
@@ -34,9 +35,11 @@ struct IndexFile {
   char buffer[kBufferRecords * IndexLayout::kSize];
 };
 
-// The .dat file, read by position.
+// The .dat file, its records taken out of a mapping in whatever order the
+// index gives.
 struct DataFile {
   platform::File file;
+  platform::MappedFile map;
   ShortText name;
 };
 
@@ -47,6 +50,8 @@ Failure MeasureIndexFile(IndexFile& index);
 Failure OpenDataFile(const ShortText& name, DataFile& data);
 Failure CloseIndexFile(IndexFile& index);
 Failure CloseDataFile(DataFile& data);
+// Closes the data file if it is open, ignoring the result: for a run ending early.
+void CloseDataFileQuietly(DataFile& data);
 
 // Reads the next index record and its data record into `entry`. Fewer than
 // 22 bytes left in the index, or fewer than 118 at the data offset, is a

@@ -113,8 +113,8 @@ Failure BuildAreaPage(ShortText basePath, ShortText areaTitle, ShortText urlPref
     // The run ends here: drop the unfinished page and let go of the inputs.
     DropPage(files.page);
     platform::CloseQuietly(files.index.file);
-    CloseDataFileQuietly(files.data);
-    CloseExtendedFileQuietly(files.exb);
+    platform::CloseQuietly(files.data.file);
+    platform::CloseQuietly(files.exb.file);
     return failure;
   }
   return ShowLine(ShortText(kAreaDoneText));

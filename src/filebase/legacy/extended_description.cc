@@ -54,14 +54,14 @@ Failure ReadExtendedDescription(ExtendedFile& exb, std::uint32_t dataOffset, Ext
   if (exb.file.fd < 0) {
     FBPAGE_RETURN_IF_FAILED(
         Check(Place::kOpenExtendedFile, platform::OpenForReading(exb.name, exb.file), exb.name.asked));
-    platform::MapForReading(exb.file, exb.map);
+    platform::EmptyWindow(exb.window);
   }
   // The file's own block and no more: a block past the end reads as empty.
   char block[kExtendedBlockSize];
   std::size_t got = 0;
   FBPAGE_RETURN_IF_FAILED(Check(
       Place::kReadExtendedLine,
-      platform::ReadMappedUpTo(exb.file, exb.map, ExtendedBlockStart(dataOffset), block, sizeof block, got),
+      platform::ReadThroughWindow(exb.file, exb.window, ExtendedBlockStart(dataOffset), block, sizeof block, got),
       exb.name.asked));
   SplitExtendedText(std::string_view(block, got), description);
   return {};
@@ -69,13 +69,7 @@ Failure ReadExtendedDescription(ExtendedFile& exb, std::uint32_t dataOffset, Ext
 
 Failure CloseExtendedFile(ExtendedFile& exb) {
   if (exb.file.fd < 0) return {};
-  platform::Unmap(exb.map);
   return Check(Place::kCloseExtendedFile, platform::Close(exb.file), exb.name.asked);
-}
-
-void CloseExtendedFileQuietly(ExtendedFile& exb) {
-  platform::Unmap(exb.map);
-  platform::CloseQuietly(exb.file);
 }
 
 }  // namespace fbpage

@@ -12,7 +12,7 @@
 #include "filebase/page_entry.h"
 #include "platform/failure.h"
 #include "platform/file.h"
-#include "platform/mapped_file.h"
+#include "platform/read_window.h"
 #include "text/short_text.h"
 
 namespace fbpage {
@@ -43,7 +43,7 @@ constexpr std::uint64_t ExtendedBlockStart(std::uint32_t dataOffset) {
 struct ExtendedFile {
   platform::FileName name;  // resolved by the caller before the first read
   platform::File file;
-  platform::MappedFile map;
+  platform::ReadWindow window;
 };
 
 // Reads the description of the file whose data record is at `dataOffset`
@@ -54,8 +54,6 @@ Failure ReadExtendedDescription(ExtendedFile& exb, std::uint32_t dataOffset, Ext
 
 // Closes the .exb file if a description opened it.
 Failure CloseExtendedFile(ExtendedFile& exb);
-// The same, ignoring the result: for a run ending early.
-void CloseExtendedFileQuietly(ExtendedFile& exb);
 
 // The lines of a block's bytes (at most 512, fewer where the file ends).
 // The text ends at the first NUL or Ctrl-Z, else with the bytes; a line ends

@@ -25,7 +25,7 @@ Failure MeasureIndexFile(IndexFile& index) {
 Failure OpenDataFile(const ShortText& name, DataFile& data) {
   data.name = name;
   FBPAGE_RETURN_IF_FAILED(Check(Place::kOpenDataFile, platform::OpenForReading(name.view(), data.file), name.view()));
-  platform::MapForReading(data.file, data.map);
+  platform::EmptyWindow(data.window);
   return {};
 }
 
@@ -34,13 +34,7 @@ Failure CloseIndexFile(IndexFile& index) {
 }
 
 Failure CloseDataFile(DataFile& data) {
-  platform::Unmap(data.map);
   return Check(Place::kCloseDataFile, platform::Close(data.file), data.name.view());
-}
-
-void CloseDataFileQuietly(DataFile& data) {
-  platform::Unmap(data.map);
-  platform::CloseQuietly(data.file);
 }
 
 namespace {
@@ -73,7 +67,9 @@ Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry) {
   index.consumed += IndexLayout::kSize;
 
   char bytes[DataLayout::kSize];
-  if (const IoStatus status = platform::ReadMappedAt(data.file, data.map, record.dataOffset, bytes, sizeof bytes); !status.ok()) {
+  if (const IoStatus status =
+          platform::ReadThroughWindowAt(data.file, data.window, record.dataOffset, bytes, sizeof bytes);
+      !status.ok()) {
     return FailureAt(Place::kReadDataRecord, status, data.name.view());
   }
   const DataRecord fields = DecodeDataRecord(bytes);

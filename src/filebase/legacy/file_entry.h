@@ -9,7 +9,7 @@
 #include "filebase/page_entry.h"
 #include "platform/failure.h"
 #include "platform/file.h"
-#include "platform/mapped_file.h"
+#include "platform/read_window.h"
 #include "text/short_text.h"
 
 namespace fbpage {
@@ -35,11 +35,11 @@ struct IndexFile {
   char buffer[kBufferRecords * IndexLayout::kSize];
 };
 
-// The .dat file, its records taken out of a mapping in whatever order the
-// index gives.
+// The .dat file, read through a window: records in the order they were
+// written cost no system call each.
 struct DataFile {
   platform::File file;
-  platform::MappedFile map;
+  platform::ReadWindow window;
   ShortText name;
 };
 
@@ -50,8 +50,6 @@ Failure MeasureIndexFile(IndexFile& index);
 Failure OpenDataFile(const ShortText& name, DataFile& data);
 Failure CloseIndexFile(IndexFile& index);
 Failure CloseDataFile(DataFile& data);
-// Closes the data file if it is open, ignoring the result: for a run ending early.
-void CloseDataFileQuietly(DataFile& data);
 
 // Reads the next index record and its data record into `entry`. Fewer than
 // 22 bytes left in the index, or fewer than 118 at the data offset, is a

@@ -1,7 +1,5 @@
 #include "platform/read_window.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,22 +8,6 @@
 
 namespace fbpage::platform {
 namespace {
-
-// Up to `want` bytes at `position` by pread, asking the fault seam nothing:
-// the caller has asked it once for the read this serves.
-IoStatus ReadByPosition(File file, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got) {
-  got = 0;
-  while (got < want) {
-    const ssize_t n = ::pread(file.fd, buffer + got, want - got, static_cast<off_t>(position + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return StatusFromErrno(Operation::kRead, {});
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return {};
-}
 
 // True when `position` lies ahead of the window's start within one more
 // window: reads moving forward, which a refill at `position` serves.
@@ -38,24 +20,25 @@ bool MovingForward(const ReadWindow& window, std::uint64_t position) {
 IoStatus ReadThroughWindow(File file, ReadWindow& window, std::uint64_t position, char* buffer, std::size_t want,
                            std::size_t& got) {
   got = 0;
-  if (const int fault = InjectedFault(Operation::kRead, file.fd, {}); fault != 0) {
-    errno = fault;
-    return StatusFromErrno(Operation::kRead, {});
-  }
   const bool inWindow = window.filled && position >= window.start && position - window.start <= window.held &&
                         want <= window.held - (position - window.start);
   if (!inWindow) {
     // A record bigger than the window, or one out of the forward run, is read on its own.
     if (want > ReadWindow::kSize || !MovingForward(window, position)) {
-      return ReadByPosition(file, position, buffer, want, got);
+      return ReadUpToAt(file, position, buffer, want, got);
     }
     window.filled = false;
-    if (const IoStatus status = ReadByPosition(file, position, window.bytes, ReadWindow::kSize, window.held);
+    if (const IoStatus status = ReadUpToAt(file, position, window.bytes, ReadWindow::kSize, window.held);
         !status.ok()) {
       return status;
     }
     window.start = position;
     window.filled = true;
+  } else if (const int fault = InjectedFault(Operation::kRead, file.fd, {}); fault != 0) {
+    // A read out of the window is a read for the fault seam as much as one
+    // that goes to the file (where ReadUpToAt asks it).
+    errno = fault;
+    return StatusFromErrno(Operation::kRead, {});
   }
   const std::size_t at = static_cast<std::size_t>(position - window.start);
   got = std::min(want, window.held - std::min(at, window.held));

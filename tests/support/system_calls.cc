@@ -55,6 +55,7 @@ TracedRun CountSystemCalls(const std::string& program, const std::string& workin
   ::close(hold[1]);
 
   TracedRun traced;
+  bool started = false;
   int deliver = 0;
   for (;;) {
     Require(::ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) == 0);
@@ -66,7 +67,10 @@ TracedRun CountSystemCalls(const std::string& program, const std::string& workin
     if (signal == (SIGTRAP | 0x80)) {
       __ptrace_syscall_info info{};
       Require(::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0);
-      if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+      // Counted from the exec on: the attach finds the child anywhere in
+      // its setup before it.
+      if (info.op == PTRACE_SYSCALL_INFO_ENTRY && (started || info.entry.nr == SYS_execve)) {
+        started = true;
         ++traced.calls;
         if (info.entry.nr == SYS_write) ++traced.writes;
       }

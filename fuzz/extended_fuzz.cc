@@ -16,9 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteWholeFile(base + ".exb", input.Rest());
 
   static ExtendedDescription description;  // reused, as in a run
-  platform::FileName name = platform::ResolveName(base + ".exb");
-  const Failure failure = ReadExtendedDescription(name, dataOffset, description);
+  ExtendedFile exb{platform::ResolveName(base + ".exb"), {}, {}};
+  const Failure failure = ReadExtendedDescription(exb, dataOffset, description);
   FBPAGE_FUZZ_CHECK(!failure.failed());
+  FBPAGE_FUZZ_CHECK(!CloseExtendedFile(exb).failed());
   FBPAGE_FUZZ_CHECK(description.lineCount >= 1 && description.lineCount <= kExtendedMaxLines);
   std::size_t lines = 0;
   ExtendedLines packed = LinesOf(description);

@@ -22,14 +22,14 @@ using platform::Check;
 constexpr PagePlaces kAreaPagePlaces = {Place::kCreateAreaPage, Place::kCloseAreaPage, Place::kPublishAreaPage};
 
 // The files of a legacy area, open from the index file's open to the page's
-// publishing. The .exb is opened once per described file; its name is
-// resolved at the first.
+// publishing. The .exb is opened, and its name resolved, at the first
+// described file.
 struct LegacyInputs {
   IndexFile index;
   DataFile data;
   std::string basePath;
   platform::DirectoryNames* names = nullptr;
-  platform::FileName exbName;
+  ExtendedFile exb;
   FileEntry entry;
   ExtendedDescription extended;  // reused for every described file
 };
@@ -60,10 +60,10 @@ Failure NextEntry(LegacyInputs& inputs, const PageEntry*& entry, std::int64_t& b
   if (done) return {};
   FBPAGE_RETURN_IF_FAILED(ReadFileEntry(inputs.index, inputs.data, inputs.entry));
   if (inputs.entry.hasExtended) {
-    if (inputs.exbName.asked.empty()) {
-      inputs.exbName = platform::ResolveName(ComposePath(inputs.basePath, ".exb"), *inputs.names);
+    if (inputs.exb.name.asked.empty()) {
+      inputs.exb.name = platform::ResolveName(ComposePath(inputs.basePath, ".exb"), *inputs.names);
     }
-    FBPAGE_RETURN_IF_FAILED(ReadExtendedDescription(inputs.exbName, inputs.entry.dataOffset, inputs.extended));
+    FBPAGE_RETURN_IF_FAILED(ReadExtendedDescription(inputs.exb, inputs.entry.dataOffset, inputs.extended));
     inputs.entry.page.extended = LinesOf(inputs.extended);
   }
   entry = &inputs.entry.page;
@@ -72,6 +72,7 @@ Failure NextEntry(LegacyInputs& inputs, const PageEntry*& entry, std::int64_t& b
 }
 
 Failure CloseInputs(LegacyInputs& inputs) {
+  FBPAGE_RETURN_IF_FAILED(CloseExtendedFile(inputs.exb));
   FBPAGE_RETURN_IF_FAILED(CloseDataFile(inputs.data));
   return CloseIndexFile(inputs.index);
 }
@@ -79,6 +80,7 @@ Failure CloseInputs(LegacyInputs& inputs) {
 void CloseInputsQuietly(LegacyInputs& inputs) {
   platform::CloseQuietly(inputs.index.file);
   platform::CloseQuietly(inputs.data.file);
+  platform::CloseQuietly(inputs.exb.file);
 }
 
 Failure OpenInputs(CurrentInputs& inputs) { return smb::OpenArea(inputs.basePath, inputs.area, inputs.lockRetry); }

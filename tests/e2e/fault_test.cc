@@ -210,6 +210,13 @@ std::string NoAreas(FaultSite& site) {
   return std::string(kTitleLine);
 }
 
+// An area of more files than a run reads at once from its index or data file.
+void ManyPlainFiles(FaultSite& site) {
+  site.Configure({"AREA area.htm /dl/ Area"});
+  site.WriteOldPages();
+  site.Area("AREA", std::vector<TestFile>(3000, TestFile{"FILE.TXT", "1", "plain", {}}));
+}
+
 const FaultCase kCases[] = {
     {"ConfigurationHeaderReadFails",
      NoAreas,
@@ -325,6 +332,21 @@ const FaultCase kCases[] = {
     {"DataRecordReadFails",
      StandardArea,
      {FaultArgument("read", "AREA.dat", 2, EBADF)}, 6, "0C07:0081", "/base/AREA.dat: Bad file descriptor\n"},
+    {"IndexFileCutDuringTheRun",
+     [](FaultSite& site) {
+       // More records than one read of the index takes: the cut shows at the second.
+       ManyPlainFiles(site);
+       return kAreaConsole;
+     },
+     {ShrinkArgument("AREA.ixb", 1, 10 * 22)}, 100, "0C07:0034", "/base/AREA.ixb: the file ends inside a record\n"},
+    {"DataFileCutDuringTheRun",
+     [](FaultSite& site) {
+       // The records held from before the cut are read; the first one after
+       // them is not there.
+       ManyPlainFiles(site);
+       return kAreaConsole;
+     },
+     {ShrinkArgument("AREA.dat", 2, 5 * 118)}, 100, "0C07:0081", "/base/AREA.dat: the file ends inside a record\n"},
     {"ExtendedFileMissing",
      [](FaultSite& site) {
        site.Standard();

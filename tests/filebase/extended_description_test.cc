@@ -32,10 +32,12 @@ class ExbFile {
  public:
   explicit ExbFile(const std::string& exb, const std::string& fileName = "AREA.exb") {
     WriteWholeFile(dir_ / fileName, exb);
+    exb_.name = platform::ResolveName(dir_ / "AREA.exb");
   }
+  ~ExbFile() { EXPECT_FALSE(CloseExtendedFile(exb_).failed()); }
+  // Every read of one ExbFile goes to the file as first opened.
   std::vector<std::string> Read(std::uint32_t dataOffset) {
-    platform::FileName name = platform::ResolveName(dir_ / "AREA.exb");
-    const Failure failure = ReadExtendedDescription(name, dataOffset, *description_);
+    const Failure failure = ReadExtendedDescription(exb_, dataOffset, *description_);
     EXPECT_FALSE(failure.failed()) << failure.status.error;
     std::vector<std::string> lines;
     ExtendedLines packed = LinesOf(*description_);
@@ -46,6 +48,7 @@ class ExbFile {
 
  private:
   TempDir dir_;
+  ExtendedFile exb_;
   std::unique_ptr<ExtendedDescription> description_ = std::make_unique<ExtendedDescription>();
 };
 
@@ -160,12 +163,12 @@ TEST(ReadExtendedDescriptionTest, FoundWithoutRegardToCase) {
 TEST(ReadExtendedDescriptionTest, MissingFileGivesItsNumber) {
   TempDir dir;
   auto description = std::make_unique<ExtendedDescription>();
-  platform::FileName name = platform::ResolveName(dir / "AREA.exb");
-  const Failure missing = ReadExtendedDescription(name, 0, *description);
+  ExtendedFile missingFile{platform::ResolveName(dir / "AREA.exb"), {}, {}};
+  const Failure missing = ReadExtendedDescription(missingFile, 0, *description);
   EXPECT_EQ(missing.place, Place::kOpenExtendedFile);
   EXPECT_EQ(missing.status.error, 2);
   EXPECT_EQ(missing.fileName, dir / "AREA.exb");
-  platform::FileName gone = platform::ResolveName(dir / "gone/AREA.exb");
+  ExtendedFile gone{platform::ResolveName(dir / "gone/AREA.exb"), {}, {}};
   const Failure noDirectory = ReadExtendedDescription(gone, 0, *description);
   EXPECT_EQ(noDirectory.status.error, 3);
 }

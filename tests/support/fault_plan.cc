@@ -1,6 +1,9 @@
 #include "fault_plan.h"
 
+#include <unistd.h>
+
 #include <charconv>
+#include <cstdlib>
 #include <map>
 
 #include "platform/fault_seam.h"
@@ -25,6 +28,11 @@ struct Planned {
   int seen = 0;
 };
 std::vector<Planned> plan;
+struct Shrinking {
+  PlannedShrink shrink;
+  int seen = 0;
+};
+std::vector<Shrinking> shrinks;
 std::map<int, std::string> openNames;  // descriptor -> the name it was opened by
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
@@ -42,6 +50,14 @@ int FaultFor(Operation operation, int fd, std::string_view name) {
     const auto found = openNames.find(fd);
     file = found == openNames.end() ? std::string_view() : std::string_view(found->second);
   }
+  if (operation == Operation::kRead) {
+    for (Shrinking& shrinking : shrinks) {
+      if (EndsWith(file, shrinking.shrink.nameSuffix) && ++shrinking.seen == shrinking.shrink.occurrence &&
+          ::truncate(std::string(file).c_str(), shrinking.shrink.size) != 0) {
+        std::abort();  // a shrink that cannot be made is no test
+      }
+    }
+  }
   for (Planned& planned : plan) {
     if (planned.fault.operation == operation && EndsWith(file, planned.fault.nameSuffix) &&
         ++planned.seen == planned.fault.occurrence) {
@@ -53,14 +69,29 @@ int FaultFor(Operation operation, int fd, std::string_view name) {
 
 void NoteOpenedName(int fd, std::string_view name) { openNames[fd] = std::string(name); }
 
-}  // namespace
-
-bool ParseFault(std::string_view text, PlannedFault& fault) {
+std::vector<std::string_view> Parts(std::string_view text) {
   std::vector<std::string_view> parts;
   for (std::size_t colon; (colon = text.find(':')) != std::string_view::npos; text.remove_prefix(colon + 1)) {
     parts.push_back(text.substr(0, colon));
   }
   parts.push_back(text);
+  return parts;
+}
+
+}  // namespace
+
+bool ParseShrink(std::string_view text, PlannedShrink& shrink) {
+  const std::vector<std::string_view> parts = Parts(text);
+  if (parts.size() != 3) return false;
+  shrink.nameSuffix = std::string(parts[0]);
+  int size = -1;
+  const bool ok = ParseNumber(parts[1], shrink.occurrence) && ParseNumber(parts[2], size);
+  shrink.size = size;
+  return ok && shrink.occurrence > 0 && size >= 0;
+}
+
+bool ParseFault(std::string_view text, PlannedFault& fault) {
+  const std::vector<std::string_view> parts = Parts(text);
   if (parts.size() != 4) return false;
   bool known = false;
   for (const Named& named : kOperations) {
@@ -74,9 +105,11 @@ bool ParseFault(std::string_view text, PlannedFault& fault) {
          fault.occurrence > 0 && fault.osErrno > 0;
 }
 
-void SetFaultPlan(std::vector<PlannedFault> faults) {
+void SetFaultPlan(std::vector<PlannedFault> faults, std::vector<PlannedShrink> shrinkPlan) {
   plan.clear();
   for (PlannedFault& fault : faults) plan.push_back({std::move(fault), 0});
+  shrinks.clear();
+  for (PlannedShrink& shrink : shrinkPlan) shrinks.push_back({std::move(shrink), 0});
   platform::faultHooks = {FaultFor, NoteOpenedName};
 }
 

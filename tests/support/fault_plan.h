@@ -22,7 +22,20 @@ struct PlannedFault {
 // close publish. False for anything else.
 bool ParseFault(std::string_view text, PlannedFault& fault);
 
-// The faults every later file operation is checked against.
-void SetFaultPlan(std::vector<PlannedFault> faults);
+// A file cut short during a run, as the BBS rewriting it would: just before
+// the `occurrence`-th read of a file whose name ends in `nameSuffix`, the
+// file is truncated to `size` bytes and the read goes on.
+struct PlannedShrink {
+  std::string nameSuffix;
+  int occurrence = 1;
+  long size = 0;
+};
+
+// "AREA.dat:2:590": the second read of a file whose name ends in "AREA.dat"
+// finds it cut to 590 bytes. False for anything else.
+bool ParseShrink(std::string_view text, PlannedShrink& shrink);
+
+// The faults and shrinks every later file operation is checked against.
+void SetFaultPlan(std::vector<PlannedFault> faults, std::vector<PlannedShrink> shrinks = {});
 
 }  // namespace fbpage::testing

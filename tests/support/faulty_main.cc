@@ -1,6 +1,7 @@
 // fbpage for the fault tests: the same run, but each "--fail=..." argument
 // (see fault_plan.h) makes one file operation fail as the system would, and
-// "--lock-retry-ms=N" waits N ms instead of 10 s for a base the BBS holds.
+// "--lock-retry-ms=N" waits N ms instead of 10 s for a base the BBS holds,
+// and each "--shrink=..." cuts a file short during the run.
 // Only the tests build this; the program itself takes no arguments.
 #include <charconv>
 #include <chrono>
@@ -20,8 +21,10 @@ int main(int argc, char** argv) {
   if (!fbpage::platform::OpenClosedStandardDescriptors()) return fbpage::platform::kNoStandardDescriptors;
   std::vector<fbpage::testing::PlannedFault> faults;
   std::chrono::milliseconds lockRetry = fbpage::platform::kLockRetryPeriod;
+  std::vector<fbpage::testing::PlannedShrink> shrinks;
   for (int i = 1; i < argc; ++i) {
-    constexpr std::string_view kFlag = "--fail=";
+    constexpr std::string_view kFail = "--fail=";
+    constexpr std::string_view kShrink = "--shrink=";
     constexpr std::string_view kLockRetryFlag = "--lock-retry-ms=";
     const std::string_view argument(argv[i]);
     if (argument.starts_with(kLockRetryFlag)) {
@@ -36,13 +39,18 @@ int main(int argc, char** argv) {
       continue;
     }
     fbpage::testing::PlannedFault fault;
-    if (!argument.starts_with(kFlag) || !fbpage::testing::ParseFault(argument.substr(kFlag.size()), fault)) {
+    fbpage::testing::PlannedShrink shrink;
+    if (argument.starts_with(kFail) && fbpage::testing::ParseFault(argument.substr(kFail.size()), fault)) {
+      faults.push_back(fault);
+    } else if (argument.starts_with(kShrink) &&
+               fbpage::testing::ParseShrink(argument.substr(kShrink.size()), shrink)) {
+      shrinks.push_back(shrink);
+    } else {
       std::fprintf(stderr, "fbpage_faulty: bad argument %s\n", argv[i]);
       return 64;
     }
-    faults.push_back(fault);
   }
-  fbpage::testing::SetFaultPlan(std::move(faults));
+  fbpage::testing::SetFaultPlan(std::move(faults), std::move(shrinks));
   fbpage::platform::StartInterrupts();
   fbpage::platform::StartConsole();
   return fbpage::RunMain(fbpage::ProgramDirectory(), lockRetry);

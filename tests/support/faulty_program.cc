@@ -13,4 +13,8 @@ std::string FaultArgument(std::string_view operation, std::string_view nameSuffi
          ":" + std::to_string(osErrno);
 }
 
+std::string ShrinkArgument(std::string_view nameSuffix, int occurrence, long size) {
+  return "--shrink=" + std::string(nameSuffix) + ":" + std::to_string(occurrence) + ":" + std::to_string(size);
+}
+
 }  // namespace fbpage::testing

@@ -15,4 +15,8 @@ std::string FaultyProgram();
 // in `nameSuffix` fail with errno `osErrno`.
 std::string FaultArgument(std::string_view operation, std::string_view nameSuffix, int occurrence, int osErrno);
 
+// The argument that cuts a file whose name ends in `nameSuffix` to `size`
+// bytes just before its `occurrence`-th read.
+std::string ShrinkArgument(std::string_view nameSuffix, int occurrence, long size);
+
 }  // namespace fbpage::testing

@@ -11,7 +11,6 @@
 namespace fbpage {
 
 using platform::Check;
-using platform::FailureAt;
 using platform::Place;
 
 namespace {
@@ -51,21 +50,26 @@ void SplitExtendedText(std::string_view block, ExtendedDescription& description)
   }
 }
 
-Failure ReadExtendedDescription(platform::FileName& exbName, std::uint32_t dataOffset,
-                                ExtendedDescription& description) {
-  platform::File file;
-  FBPAGE_RETURN_IF_FAILED(Check(Place::kOpenExtendedFile, platform::OpenForReading(exbName, file), exbName.asked));
+Failure ReadExtendedDescription(ExtendedFile& exb, std::uint32_t dataOffset, ExtendedDescription& description) {
+  if (exb.file.fd < 0) {
+    FBPAGE_RETURN_IF_FAILED(
+        Check(Place::kOpenExtendedFile, platform::OpenForReading(exb.name, exb.file), exb.name.asked));
+    platform::EmptyWindow(exb.window);
+  }
   // The file's own block and no more: a block past the end reads as empty.
   char block[kExtendedBlockSize];
   std::size_t got = 0;
-  if (const platform::IoStatus status =
-          platform::ReadUpToAt(file, ExtendedBlockStart(dataOffset), block, sizeof block, got);
-      !status.ok()) {
-    platform::CloseQuietly(file);
-    return FailureAt(Place::kReadExtendedLine, status, exbName.asked);
-  }
+  FBPAGE_RETURN_IF_FAILED(Check(
+      Place::kReadExtendedLine,
+      platform::ReadThroughWindow(exb.file, exb.window, ExtendedBlockStart(dataOffset), block, sizeof block, got),
+      exb.name.asked));
   SplitExtendedText(std::string_view(block, got), description);
-  return Check(Place::kCloseExtendedFile, platform::Close(file), exbName.asked);
+  return {};
+}
+
+Failure CloseExtendedFile(ExtendedFile& exb) {
+  if (exb.file.fd < 0) return {};
+  return Check(Place::kCloseExtendedFile, platform::Close(exb.file), exb.name.asked);
 }
 
 }  // namespace fbpage

@@ -12,6 +12,7 @@
 #include "filebase/page_entry.h"
 #include "platform/failure.h"
 #include "platform/file.h"
+#include "platform/read_window.h"
 #include "text/short_text.h"
 
 namespace fbpage {
@@ -37,12 +38,22 @@ constexpr std::uint64_t ExtendedBlockStart(std::uint32_t dataOffset) {
   return std::uint64_t{dataOffset / DataLayout::kSize} * kExtendedBlockSize;
 }
 
+// An area's .exb file: opened at the first described file that needs it,
+// so an area without one never opens it, and kept open to the area's end.
+struct ExtendedFile {
+  platform::FileName name;  // resolved by the caller before the first read
+  platform::File file;
+  platform::ReadWindow window;
+};
+
 // Reads the description of the file whose data record is at `dataOffset`
-// from the .exb file `exbName`: the bytes of its block, as many as the file
-// holds, split by SplitExtendedText. `description` is reused from call to
-// call.
-Failure ReadExtendedDescription(platform::FileName& exbName, std::uint32_t dataOffset,
-                                ExtendedDescription& description);
+// from the .exb file, opening it at the first call: the bytes of its block,
+// as many as the file holds, split by SplitExtendedText. `description` is
+// reused from call to call.
+Failure ReadExtendedDescription(ExtendedFile& exb, std::uint32_t dataOffset, ExtendedDescription& description);
+
+// Closes the .exb file if a description opened it.
+Failure CloseExtendedFile(ExtendedFile& exb);
 
 // The lines of a block's bytes (at most 512, fewer where the file ends).
 // The text ends at the first NUL or Ctrl-Z, else with the bytes; a line ends

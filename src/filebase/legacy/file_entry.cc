@@ -30,7 +30,9 @@ Failure OpenDataFile(std::string_view name, DataFile& data) { return OpenDataFil
 
 Failure OpenDataFile(platform::FileName name, DataFile& data) {
   data.name = name.asked;
-  return Check(Place::kOpenDataFile, platform::OpenForReading(name, data.file), data.name);
+  FBPAGE_RETURN_IF_FAILED(Check(Place::kOpenDataFile, platform::OpenForReading(name, data.file), data.name));
+  platform::EmptyWindow(data.window);
+  return {};
 }
 
 Failure CloseIndexFile(IndexFile& index) {
@@ -71,7 +73,9 @@ Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry) {
   index.consumed += IndexLayout::kSize;
 
   char bytes[DataLayout::kSize];
-  if (const IoStatus status = platform::ReadAt(data.file, record.dataOffset, bytes, sizeof bytes); !status.ok()) {
+  if (const IoStatus status =
+          platform::ReadThroughWindowAt(data.file, data.window, record.dataOffset, bytes, sizeof bytes);
+      !status.ok()) {
     return FailureAt(Place::kReadDataRecord, status, data.name);
   }
   const DataRecord fields = DecodeDataRecord(bytes);

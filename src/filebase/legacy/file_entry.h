@@ -10,6 +10,7 @@
 #include "filebase/page_entry.h"
 #include "platform/failure.h"
 #include "platform/file.h"
+#include "platform/read_window.h"
 #include "text/short_text.h"
 
 namespace fbpage {
@@ -35,9 +36,11 @@ struct IndexFile {
   char buffer[kBufferRecords * IndexLayout::kSize];
 };
 
-// The .dat file, read by position.
+// The .dat file, read through a window: records in the order they were
+// written cost no system call each.
 struct DataFile {
   platform::File file;
+  platform::ReadWindow window;
   std::string name;
 };
 

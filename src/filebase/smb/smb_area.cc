@@ -105,6 +105,7 @@ Failure ReadExtendedText(Area& area, const FileHeader& header, Entry& entry) {
         platform::Check(Place::kOpenBaseData, platform::OpenForReading(area.dataName, area.data), area.dataName));
     FBPAGE_RETURN_IF_FAILED(
         platform::Check(Place::kSizeBaseData, platform::FileSize(area.data, area.dataSize), area.dataName));
+    platform::EmptyWindow(area.dataReads);
   }
   const DataField& field = *header.body;
   const std::uint64_t start = std::uint64_t{header.fixed.dataOffset} + field.offset;
@@ -113,7 +114,7 @@ Failure ReadExtendedText(Area& area, const FileHeader& header, Entry& entry) {
   }
   const std::size_t want = std::min<std::size_t>(field.length, kFieldBytesMax);
   FBPAGE_RETURN_IF_FAILED(platform::Check(Place::kReadDataField,
-                                          platform::ReadAt(area.data, start, area.buffer.data(), want), area.dataName));
+                                          platform::ReadThroughWindowAt(area.data, area.dataReads, start, area.buffer.data(), want), area.dataName));
   entry.extendedText = ExtendedText(std::string_view(area.buffer.data(), want));
   return {};
 }
@@ -151,6 +152,8 @@ Failure OpenArea(std::string_view basePath, Area& area, std::chrono::millisecond
   area.order.clear();
   area.next = 0;
   area.windowStart = area.windowCount = 0;
+  platform::EmptyWindow(area.indexReads);
+  platform::EmptyWindow(area.headerReads);
   return OrderIndex(area);
 }
 
@@ -160,7 +163,8 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
     char indexBytes[IndexLayout::kSize];
     FBPAGE_RETURN_IF_FAILED(platform::Check(
         Place::kReadBaseIndex,
-        platform::ReadAt(area.index, std::uint64_t{record} * IndexLayout::kSize, indexBytes, sizeof indexBytes),
+        platform::ReadThroughWindowAt(area.index, area.indexReads, std::uint64_t{record} * IndexLayout::kSize,
+                                      indexBytes, sizeof indexBytes),
         area.indexName));
     const IndexRecord index = DecodeIndexRecord(indexBytes);
 
@@ -173,7 +177,8 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
     }
     char* bytes = area.buffer.data();
     FBPAGE_RETURN_IF_FAILED(platform::Check(Place::kReadFileHeader,
-                                            platform::ReadAt(area.headers, at, bytes, HeaderLayout::kSize),
+                                            platform::ReadThroughWindowAt(area.headers, area.headerReads, at, bytes,
+                                                                          HeaderLayout::kSize),
                                             area.headersName));
     FixedPart fixed;
     const HeaderError fixedError = DecodeFixedPart(bytes, fixed);
@@ -189,8 +194,8 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
     }
     FBPAGE_RETURN_IF_FAILED(platform::Check(
         Place::kReadHeaderFields,
-        platform::ReadAt(area.headers, at + HeaderLayout::kSize, bytes + HeaderLayout::kSize,
-                         fixed.length - HeaderLayout::kSize),
+        platform::ReadThroughWindowAt(area.headers, area.headerReads, at + HeaderLayout::kSize,
+                                      bytes + HeaderLayout::kSize, fixed.length - HeaderLayout::kSize),
         area.headersName));
     FileHeader header;
     const HeaderError error = DecodeFileHeader(std::string_view(bytes, fixed.length), header);

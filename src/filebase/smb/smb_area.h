@@ -16,6 +16,7 @@
 #include "platform/failure.h"
 #include "platform/file.h"
 #include "platform/range_lock.h"
+#include "platform/read_window.h"
 #include "text/short_text.h"
 
 namespace fbpage::smb {
@@ -47,6 +48,9 @@ struct Area {
   std::vector<char> window;
   std::uint32_t windowStart = 0, windowCount = 0;
   std::vector<char> buffer;  // one header record, then one text
+  // Each file's index record, header and text read through a window, so a
+  // base listed in the order it was written costs no system call per file.
+  platform::ReadWindow indexReads, headerReads, dataReads;
 };
 
 // Opens `basePath` + ".shd" and ".sid", takes the shared lock (waiting up to

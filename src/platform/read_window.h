@@ -1,0 +1,36 @@
+// An input read by position through one large buffer: where the reads move
+// forward through the file, as a listing in the order the records were
+// written does, a read takes its bytes from the buffer and the buffer is
+// filled a window at a time, so there is no system call per record. A read
+// elsewhere goes to the file by position and leaves the window as it is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/file.h"
+
+namespace fbpage::platform {
+
+struct ReadWindow {
+  static constexpr std::size_t kSize = 128 * 1024;
+  std::uint64_t start = 0;  // the file position of bytes[0]
+  std::size_t held = 0;     // bytes[0, held) are the file's; fewer than kSize: its end was seen
+  bool filled = false;
+  char bytes[kSize];
+};
+
+// As ReadUpToAt: up to `want` bytes at `position`, fewer only where the file
+// ends first, out of the window where it holds them. Each call is one read
+// for the fault seam, whether the window is filled or not.
+IoStatus ReadThroughWindow(File file, ReadWindow& window, std::uint64_t position, char* buffer, std::size_t want,
+                           std::size_t& got);
+
+// As ReadAt: exactly `want` bytes at `position`; fewer is kShortRead.
+IoStatus ReadThroughWindowAt(File file, ReadWindow& window, std::uint64_t position, char* buffer,
+                             std::size_t want);
+
+// Forgets what the window holds, for a file opened anew.
+void EmptyWindow(ReadWindow& window);
+
+}  // namespace fbpage::platform

@@ -1,0 +1,90 @@
+#include "system_calls.h"
+
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "filebase_writer.h"
+
+namespace fbpage::testing {
+namespace {
+
+void Require(bool ok) {
+  if (!ok) std::abort();
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, __WALL) < 0) Require(errno == EINTR);
+  return status;
+}
+
+}  // namespace
+
+TracedRun CountSystemCalls(const std::string& program, const std::string& workingDirectory,
+                           const std::vector<std::string>& arguments) {
+  // LeakSanitizer stops the program's threads by tracing them, which a traced
+  // program cannot; a sanitized build is counted without it.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string saved = sanitizer == nullptr ? "" : sanitizer;
+  ::setenv("ASAN_OPTIONS", (saved + ":detect_leaks=0").c_str(), 1);
+  // The program waits for a byte before it starts, so it is traced from its exec on.
+  int hold[2];
+  Require(::pipe(hold) == 0);
+  const CapturePaths capture = MakeCapturePaths();
+  const pid_t pid = StartProgram(program, workingDirectory, capture.out, capture.err, arguments,
+                                 StartOptions{{}, hold[0]});
+  if (sanitizer == nullptr) {
+    ::unsetenv("ASAN_OPTIONS");
+  } else {
+    ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
+  }
+  ::close(hold[0]);
+  Require(::ptrace(PTRACE_ATTACH, pid, nullptr, nullptr) == 0);
+  int status = Wait(pid);
+  Require(WIFSTOPPED(status));
+  Require(::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0);
+  const char byte = 1;
+  Require(::write(hold[1], &byte, 1) == 1);
+  ::close(hold[1]);
+
+  TracedRun traced;
+  bool started = false;
+  int deliver = 0;
+  for (;;) {
+    Require(::ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) == 0);
+    deliver = 0;
+    status = Wait(pid);
+    if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+    if (!WIFSTOPPED(status)) continue;
+    const int signal = WSTOPSIG(status);
+    if (signal == (SIGTRAP | 0x80)) {
+      __ptrace_syscall_info info{};
+      Require(::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0);
+      // Counted from the exec on: the attach finds the child anywhere in
+      // its setup before it.
+      if (info.op == PTRACE_SYSCALL_INFO_ENTRY && (started || info.entry.nr == SYS_execve)) {
+        started = true;
+        ++traced.calls;
+        if (info.entry.nr == SYS_write) ++traced.writes;
+      }
+    } else if (signal != SIGTRAP && signal != SIGSTOP) {
+      deliver = signal;  // the program's own signal, passed on
+    }
+  }
+  if (WIFEXITED(status)) traced.run.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) traced.run.signal = WTERMSIG(status);
+  traced.run.out = ReadWholeFile(capture.out);
+  traced.run.err = ReadWholeFile(capture.err);
+  std::remove(capture.out.c_str());
+  std::remove(capture.err.c_str());
+  return traced;
+}
+
+}  // namespace fbpage::testing

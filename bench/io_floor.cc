@@ -16,7 +16,7 @@
 // with a text, one of the text from BASE.sdt, opened and measured at the
 // first. Records are taken in .sid order, not the page's: sorting is
 // fbpage's work, and so are the rereads of the ordering pass for names that
-// agree in their first four bytes (a few thousand calls at most here). A
+// agree in their first four bytes (some 8,000 of CURLARGE's 358,000 reads). A
 // page is published as fbpage publishes it (see floor.h). With --in-place a
 // page is instead truncated and rewritten where it stands, which costs less
 // where the file system flushes a file renamed over another (ext4 does).

@@ -1,6 +1,7 @@
-// The areas of the benchmark's file base: the largest area a 24-bit data
-// offset can address, the same size again with its data records in another
-// order than its index, and ten of a common size.
+// The areas of the benchmark's file base: the largest legacy area a 24-bit
+// data offset can address, the same size again with its data records in
+// another order than its index, ten of a common size, and current-format
+// areas, one large and ten of the common size.
 #pragma once
 
 #include <cstddef>
@@ -14,10 +15,11 @@ namespace bench {
 constexpr std::size_t kLargeAreaFiles = 16777215 / 118;
 constexpr std::size_t kSmallAreas = 10;
 constexpr std::size_t kSmallAreaFiles = 10000;
+constexpr std::size_t kCurrentLargeAreaFiles = 100000;
 
 enum class Format {
   kLegacy,   // .ixb, .dat, .exb
-  kCurrent,  // .shd, .sid, .sdt: see the marked place below
+  kCurrent,  // .shd, .sid, .sdt
 };
 
 enum class Layout {
@@ -45,13 +47,13 @@ inline std::vector<Area> AllAreas() {
   // slot-reuse order, so a reader following the index jumps about the .dat.
   areas.push_back({"SHUFFLED", kLargeAreaFiles, Format::kLegacy, Layout::kShuffled});
 
-  // CURRENT-FORMAT AREAS, NOT YET WRITTEN: one of 100,000 files and ten of
-  // 10,000, half of them with extended descriptions, written by the test
-  // support's current-format writer (tests/support/smb_writer) once it is
-  // on this branch. Add them here as
-  //   {"CURLARGE", 100000, Format::kCurrent}, {"CUR01", 10000, Format::kCurrent}, ...
-  // and write them in make_filebase's marked place; fbpage_bench then times
-  // them in the whole base and checks the largest against a small one.
+  // Current-format bases keep their index in upload order; a reader sorts it.
+  areas.push_back({"CURLARGE", kCurrentLargeAreaFiles, Format::kCurrent});
+  for (std::size_t i = 1; i <= kSmallAreas; ++i) {
+    char code[16];
+    std::snprintf(code, sizeof code, "CUR%02zu", i);
+    areas.push_back({code, kSmallAreaFiles, Format::kCurrent});
+  }
   return areas;
 }
 

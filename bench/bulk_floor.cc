@@ -2,11 +2,12 @@
 // every input byte and written every page byte. The benchmark's target for
 // fbpage is a multiple of it.
 //
-//   bulk_floor CONFIG INDEX_PAGE INDEX_BYTES [BASE PAGE PAGE_BYTES]...
+//   bulk_floor CONFIG INDEX_PAGE INDEX_BYTES [FORMAT BASE PAGE PAGE_BYTES]...
 //
 // Each input file is opened once and read whole, front to back, in reads
-// of kBuffer bytes: CONFIG, then for each area BASE.ixb, BASE.dat and
-// BASE.exb (an area without an .exb has no described file and skips it).
+// of kBuffer bytes: CONFIG, then for each legacy area BASE.ixb, BASE.dat
+// and BASE.exb, for each current one BASE.shd, BASE.sid and BASE.sdt (an
+// area without an .exb or .sdt has no described file and skips it).
 // Each page gets its PAGE_BYTES bytes in writes of kBuffer bytes and is
 // published as fbpage publishes it (see floor.h); the index page, created
 // first, is published last, as fbpage does. No decoding, no formatting and
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
   floor_io::program = "bulk_floor";
   floor_io::Job job;
   if (!floor_io::ParseJob(argc, argv, 1, job)) {
-    std::fprintf(stderr, "usage: bulk_floor CONFIG INDEX_PAGE INDEX_BYTES [BASE PAGE PAGE_BYTES]...\n");
+    std::fprintf(stderr, "usage: bulk_floor CONFIG INDEX_PAGE INDEX_BYTES [FORMAT BASE PAGE PAGE_BYTES]...\n");
     return 2;
   }
   // Real bytes from the start: an untouched buffer would be written from the
@@ -71,9 +72,15 @@ int main(int argc, char** argv) {
   const Page index = CreatePage(job.index.page);
   for (const floor_io::PageJob& area : job.areas) {
     const Page page = CreatePage(area.page);
-    ReadWhole(area.base + ".ixb", false);
-    ReadWhole(area.base + ".dat", false);
-    ReadWhole(area.base + ".exb", true);
+    if (area.current) {
+      ReadWhole(area.base + ".shd", false);
+      ReadWhole(area.base + ".sid", false);
+      ReadWhole(area.base + ".sdt", true);
+    } else {
+      ReadWhole(area.base + ".ixb", false);
+      ReadWhole(area.base + ".dat", false);
+      ReadWhole(area.base + ".exb", true);
+    }
     PublishPage(page, area.bytes);
   }
   PublishPage(index, job.index.bytes);

@@ -145,14 +145,15 @@ Sample Run(const std::string& program, const std::vector<std::string>& arguments
   return Sample{std::chrono::duration<double>(stop - start).count(), usage.ru_maxrss};
 }
 
-// A floor's command line: CONFIG INDEX_PAGE INDEX_BYTES, then BASE PAGE
-// PAGE_BYTES per area, its pages in `pages`.
+// A floor's command line: CONFIG INDEX_PAGE INDEX_BYTES, then FORMAT BASE
+// PAGE PAGE_BYTES per area, its pages in `pages`.
 std::vector<std::string> FloorArguments(const Setup& setup, const char* pages) {
   const std::string directory = setup.directory + "/" + pages + "/";
   std::vector<std::string> arguments{setup.directory + "/fbpage.cfg", directory + "index.htm",
                                      std::to_string(setup.indexBytes)};
   for (std::size_t i = 0; i < setup.areas.size(); ++i) {
-    arguments.insert(arguments.end(), {setup.fileBase + "/" + setup.areas[i].code,
+    arguments.insert(arguments.end(), {setup.areas[i].format == Format::kCurrent ? "current" : "legacy",
+                                       setup.fileBase + "/" + setup.areas[i].code,
                                        directory + PageName(setup.areas[i]), std::to_string(setup.pageBytes[i])});
   }
   return arguments;

@@ -1,6 +1,8 @@
 // What both floors share: checked system calls that end the floor with
 // status 1 on any failure, and their common command line,
-//   FLOOR [OPTION] CONFIG INDEX_PAGE INDEX_BYTES [BASE PAGE PAGE_BYTES]...
+//   FLOOR [OPTION] CONFIG INDEX_PAGE INDEX_BYTES [FORMAT BASE PAGE PAGE_BYTES]...
+// FORMAT is "legacy" (BASE.ixb, .dat, .exb) or "current" (BASE.shd, .sid,
+// .sdt), told by the benchmark, which knows the areas it wrote.
 // A page is published as fbpage publishes it: written to PAGE.new, then
 // renamed over PAGE.
 #pragma once
@@ -55,7 +57,8 @@ inline void Rename(const std::string& from, const std::string& to) {
 }
 
 struct PageJob {
-  std::string base;  // the area's file base without extension; empty for the index page
+  bool current = false;  // the area's format: current, else legacy
+  std::string base;      // the area's file base without extension; empty for the index page
   std::string page;
   unsigned long long bytes;
 };
@@ -68,10 +71,14 @@ struct Job {
 
 // Reads the command line from argv[first] on; returns false when it does not fit.
 inline bool ParseJob(int argc, char** argv, int first, Job& job) {
-  if (argc - first < 3 || (argc - first - 3) % 3 != 0) return false;
+  if (argc - first < 3 || (argc - first - 3) % 4 != 0) return false;
   job.config = argv[first];
-  job.index = {"", argv[first + 1], std::strtoull(argv[first + 2], nullptr, 10)};
-  for (int i = first + 3; i < argc; i += 3) job.areas.push_back({argv[i], argv[i + 1], std::strtoull(argv[i + 2], nullptr, 10)});
+  job.index = {false, "", argv[first + 1], std::strtoull(argv[first + 2], nullptr, 10)};
+  for (int i = first + 3; i < argc; i += 4) {
+    const std::string format = argv[i];
+    if (format != "legacy" && format != "current") return false;
+    job.areas.push_back({format == "current", argv[i + 1], argv[i + 2], std::strtoull(argv[i + 3], nullptr, 10)});
+  }
   return true;
 }
 

@@ -2,13 +2,21 @@
 // for the same file base and the same amount of output, with no decoding
 // or formatting. The benchmark times it beside fbpage.
 //
-//   io_floor [--in-place] CONFIG INDEX_PAGE INDEX_BYTES [BASE PAGE PAGE_BYTES]...
+//   io_floor [--in-place] CONFIG INDEX_PAGE INDEX_BYTES [FORMAT BASE PAGE PAGE_BYTES]...
 //
 // It reads CONFIG whole; writes INDEX_BYTES bytes to INDEX_PAGE; and for each
-// area reads BASE.ixb in blocks of whole records, reads the 118-byte data
-// record each index record points to, opens, positions, reads and closes
-// BASE.exb for every record marked as described, and writes PAGE_BYTES bytes
-// to PAGE, spread over the area's records as a streamed run writes it. A
+// legacy area reads BASE.ixb in blocks of whole records, reads the 118-byte
+// data record each index record points to, opens, positions, reads and
+// closes BASE.exb for every record marked as described, and writes
+// PAGE_BYTES bytes to PAGE, spread over the area's records as a streamed run
+// writes it. A current area: BASE.shd and BASE.sid opened, the first 32
+// bytes of .shd locked, both measured, the base header read, .sid read in
+// windows of 512 records (the ordering pass); then per record one read of
+// it, two of its header (the fixed part, then the rest) and, for a file
+// with a text, one of the text from BASE.sdt, opened and measured at the
+// first. Records are taken in .sid order, not the page's: sorting is
+// fbpage's work, and so are the rereads of the ordering pass for names that
+// agree in their first four bytes (some 8,000 of CURLARGE's 358,000 reads). A
 // page is published as fbpage publishes it (see floor.h). With --in-place a
 // page is instead truncated and rewritten where it stands, which costs less
 // where the file system flushes a file renamed over another (ext4 does).
@@ -120,6 +128,82 @@ void ReadArea(const std::string& base, Page& page) {
   Close(ixb, ixbName);
 }
 
+// A current area's layouts, as far as the floor needs them.
+constexpr std::size_t kBaseHeader = 32;
+constexpr std::size_t kSidRecord = 128;
+constexpr std::size_t kSidHeaderOffset = 8;
+constexpr std::uint32_t kSidWindow = 512;
+constexpr std::size_t kFixedPart = 70;
+constexpr std::size_t kLengthOffset = 0x08;
+constexpr std::size_t kDataOffsetOffset = 0x40;
+constexpr std::size_t kDataFieldsOffset = 0x44;
+constexpr std::size_t kFieldOffsetOffset = kFixedPart + 2;
+constexpr std::size_t kFieldLengthOffset = kFixedPart + 6;
+constexpr std::size_t kHeaderMax = 0xFFFF;
+constexpr std::size_t kTextMax = 2 + 64 * 1024;
+
+char sidWindow[kSidWindow * kSidRecord];
+char header[kHeaderMax];
+char text[kTextMax];
+
+unsigned long Little(const char* bytes, std::size_t width) {
+  unsigned long value = 0;
+  for (std::size_t i = width; i > 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[i - 1]);
+  return value;
+}
+
+void ReadAt(int fd, const std::string& name, char* buffer, std::size_t count, unsigned long long at) {
+  if (::pread(fd, buffer, count, static_cast<off_t>(at)) != static_cast<ssize_t>(count)) Fail("cannot read", name);
+}
+
+unsigned long long SizeOf(int fd, const std::string& name) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) Fail("cannot measure", name);
+  return static_cast<unsigned long long>(info.st_size);
+}
+
+void ReadCurrentArea(const std::string& base, Page& page) {
+  const std::string shdName = base + ".shd";
+  const std::string sidName = base + ".sid";
+  const std::string sdtName = base + ".sdt";
+  const int shd = Open(shdName);
+  const int sid = Open(sidName);
+  struct flock lock = {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = kBaseHeader;
+  if (::fcntl(shd, F_OFD_SETLK, &lock) != 0) Fail("cannot lock", shdName);
+  SizeOf(shd, shdName);
+  const unsigned long long records = SizeOf(sid, sidName) / kSidRecord;
+  ReadAt(shd, shdName, header, kBaseHeader, 0);
+  for (unsigned long long first = 0; first < records; first += kSidWindow) {
+    const unsigned long long count = records - first < kSidWindow ? records - first : kSidWindow;
+    ReadAt(sid, sidName, sidWindow, count * kSidRecord, first * kSidRecord);
+  }
+  int sdt = -1;
+  for (unsigned long long record = 0; record < records; ++record) {
+    char index[kSidRecord];
+    ReadAt(sid, sidName, index, sizeof index, record * kSidRecord);
+    const unsigned long at = Little(index + kSidHeaderOffset, 4);
+    ReadAt(shd, shdName, header, kFixedPart, at);
+    const unsigned long length = Little(header + kLengthOffset, 2);
+    if (length > kFixedPart) ReadAt(shd, shdName, header + kFixedPart, length - kFixedPart, at + kFixedPart);
+    if (Little(header + kDataFieldsOffset, 2) > 0) {
+      if (sdt < 0) {
+        sdt = Open(sdtName);
+        SizeOf(sdt, sdtName);
+      }
+      const unsigned long field = Little(header + kFieldLengthOffset, 4);
+      ReadAt(sdt, sdtName, text, field < kTextMax ? field : kTextMax,
+             Little(header + kDataOffsetOffset, 4) + Little(header + kFieldOffsetOffset, 4));
+    }
+    WriteDue(page, page.bytes * (record + 1) / records, false);
+  }
+  if (sdt >= 0) Close(sdt, sdtName);
+  Close(sid, sidName);
+  Close(shd, shdName);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,7 +215,7 @@ int main(int argc, char** argv) {
   }
   floor_io::Job job;
   if (!floor_io::ParseJob(argc, argv, first, job)) {
-    std::fprintf(stderr, "usage: io_floor [--in-place] CONFIG INDEX_PAGE INDEX_BYTES [BASE PAGE PAGE_BYTES]...\n");
+    std::fprintf(stderr, "usage: io_floor [--in-place] CONFIG INDEX_PAGE INDEX_BYTES [FORMAT BASE PAGE PAGE_BYTES]...\n");
     return 2;
   }
   // Real bytes in a buffer of its own, as a page is written: an untouched
@@ -141,7 +225,11 @@ int main(int argc, char** argv) {
   Page index = CreatePage(job.index);
   for (const floor_io::PageJob& area : job.areas) {
     Page page = CreatePage(area);
-    ReadArea(area.base, page);
+    if (area.current) {
+      ReadCurrentArea(area.base, page);
+    } else {
+      ReadArea(area.base, page);
+    }
     PublishPage(page);
   }
   PublishPage(index);

@@ -1,7 +1,8 @@
 // Writes the benchmark's file base from a fixed seed: every run of the
 // benchmark reads the same bytes.
 //
-//   make_filebase DIR      writes DIR/CODE.ixb, .dat and .exb for each area
+//   make_filebase DIR      writes DIR/CODE.ixb, .dat and .exb for each legacy
+//                          area, DIR/CODE.shd, .sid and .sdt for each current one
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "areas.h"
 #include "filebase_writer.h"
+#include "smb_writer.h"
 
 namespace {
 
@@ -23,6 +25,8 @@ using fbpage::testing::ExtendedBlock;
 using fbpage::testing::FileBaseBytes;
 using fbpage::testing::IndexRecordBytes;
 using fbpage::testing::NameField;
+using fbpage::testing::SmbBaseWriter;
+using fbpage::testing::SmbTestFile;
 using fbpage::testing::TestFile;
 using fbpage::testing::WriteFileBase;
 
@@ -73,19 +77,40 @@ std::string RandomText(Random& random, std::size_t maxLength) {
 // Half the files carry an extended description of 1 to 20 lines, each kept
 // short enough that the whole text fits one 512-byte block: one data record
 // and one block per file, file i getting record i and block i unless shuffled.
+TestFile RandomFile(Random& random) {
+  TestFile file;
+  file.name = RandomName(random);
+  file.size = std::to_string(random.Between(0, 999999999) >> random.Between(0, 20));
+  file.description = RandomText(random, 58);
+  if (random.Between(0, 1) == 1) {
+    const std::size_t lines = random.Between(1, 20);
+    const std::size_t width = std::min<std::size_t>(60, (511 - 2 * (lines - 1)) / lines);
+    for (std::size_t i = 0; i < lines; ++i) file.extended.push_back(RandomText(random, width));
+  }
+  return file;
+}
+
 std::vector<TestFile> RandomArea(Random& random, std::size_t count) {
   std::vector<TestFile> files(count);
-  for (TestFile& file : files) {
-    file.name = RandomName(random);
-    file.size = std::to_string(random.Between(0, 999999999) >> random.Between(0, 20));
-    file.description = RandomText(random, 58);
-    if (random.Between(0, 1) == 1) {
-      const std::size_t lines = random.Between(1, 20);
-      const std::size_t width = std::min<std::size_t>(60, (511 - 2 * (lines - 1)) / lines);
-      for (std::size_t i = 0; i < lines; ++i) file.extended.push_back(RandomText(random, width));
-    }
-  }
+  for (TestFile& file : files) file = RandomFile(random);
   return files;
+}
+
+// The same random files in the current format, written one by one: the
+// description as the summary, the extended lines as a text of CR LF lines.
+void WriteCurrentArea(Random& random, const std::string& directory, const bench::Area& area) {
+  SmbBaseWriter writer(directory, area.code);
+  for (std::size_t i = 0; i < area.files; ++i) {
+    const TestFile file = RandomFile(random);
+    SmbTestFile current{.name = file.name, .summary = file.description, .size = std::stoull(file.size)};
+    if (!file.extended.empty()) {
+      std::string text;
+      for (const std::string& line : file.extended) text += (text.empty() ? "" : "\r\n") + line;
+      current.text = text;
+    }
+    writer.Add(current);
+  }
+  writer.Finish();
 }
 
 // The files in name order in the index (names compared as the BBS sorts
@@ -127,13 +152,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(directory);
   Random random{kSeed};
   for (const bench::Area& area : bench::AllAreas()) {
-    // CURRENT-FORMAT AREAS, NOT YET WRITTEN: an area of Format::kCurrent is
-    // to be written here by the test support's current-format writer
-    // (tests/support/smb_writer), from RandomArea's files, once it is on
-    // this branch.
-    if (area.format != bench::Format::kLegacy) {
-      std::fprintf(stderr, "make_filebase: %s: no writer for the current format yet\n", area.code.c_str());
-      return 1;
+    if (area.format == bench::Format::kCurrent) {
+      WriteCurrentArea(random, directory, area);
+      continue;
     }
     std::vector<TestFile> files = RandomArea(random, area.files);
     const FileBaseBytes bytes = area.layout == bench::Layout::kShuffled ? ShuffledFileBase(random, std::move(files))

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds fbpage in Release, writes the benchmark's file base (about 240 MiB)
+# Builds fbpage in Release, writes the benchmark's file base (about 355 MiB)
 # and times fbpage over it against the bulk floor and today's I/O floor.
 #   bash bench/run.sh [RUNS]        RUNS timed runs of each, default 7, at least 5
 # BUILD_DIR (default build-bench) and WORK_DIR (default BUILD_DIR/bench-data)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,29 @@ SmbBaseBytes BuildSmbBase(const std::vector<SmbTestFile>& files);
 // fits one block.
 constexpr std::size_t kSmbFirstHeader = 32;
 constexpr std::size_t kSmbBlock = 256;
+
+// How far a base being written has got.
+struct SmbBaseState {
+  std::uint32_t number = 0;  // files so far
+  std::uint32_t live = 0;    // of them not deleted
+  std::uint64_t shdSize = kSmbFirstHeader, sdtSize = 0;
+};
+
+// Writes DIR/CODE.shd, .sid and .sdt file by file, the bytes BuildSmbBase
+// gives for the same files, so that a large base is never whole in memory.
+// The base header is written at Finish; a write that fails aborts.
+class SmbBaseWriter {
+ public:
+  SmbBaseWriter(const std::string& directory, const std::string& areaCode);
+  void Add(const SmbTestFile& file);
+  void Finish();
+
+ private:
+  std::string base_;
+  std::ofstream shd_, sid_, sdt_;
+  SmbBaseState state_;
+  SmbBaseBytes pending_;  // one file's bytes, reused
+};
 
 // Writes DIR/CODE.shd, .sid and .sdt.
 void WriteSmbBase(const std::string& directory, const std::string& areaCode, const SmbBaseBytes& bytes);

@@ -20,10 +20,8 @@
 namespace {
 
 using fbpage::testing::BuildFileBase;
-using fbpage::testing::DataRecordBytes;
-using fbpage::testing::ExtendedBlock;
+using fbpage::testing::BuildFileBaseInSlots;
 using fbpage::testing::FileBaseBytes;
-using fbpage::testing::IndexRecordBytes;
 using fbpage::testing::NameField;
 using fbpage::testing::SmbBaseWriter;
 using fbpage::testing::SmbTestFile;
@@ -128,17 +126,7 @@ FileBaseBytes ShuffledFileBase(Random& random, std::vector<TestFile> files) {
   for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
   for (std::size_t i = slots.size(); i > 1; --i) std::swap(slots[i - 1], slots[random.Between(0, i - 1)]);
 
-  FileBaseBytes bytes;
-  bytes.dat.resize(files.size() * kDataRecord, '\0');
-  bytes.exb.resize(files.size() * kBlock, '\0');
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const TestFile& file = files[i];
-    const bool extended = !file.extended.empty();
-    bytes.ixb += IndexRecordBytes(NameField(file.name), static_cast<std::uint32_t>(slots[i] * kDataRecord));
-    bytes.dat.replace(slots[i] * kDataRecord, kDataRecord, DataRecordBytes(file.size, file.description, extended ? '!' : ' '));
-    if (extended) bytes.exb.replace(slots[i] * kBlock, kBlock, ExtendedBlock(file.extended));
-  }
-  return bytes;
+  return BuildFileBaseInSlots(files, slots);
 }
 
 }  // namespace

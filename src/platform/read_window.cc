@@ -34,11 +34,8 @@ IoStatus ReadThroughWindow(File file, ReadWindow& window, std::uint64_t position
     }
     window.start = position;
     window.filled = true;
-  } else if (const int fault = InjectedFault(Operation::kRead, file.fd, {}); fault != 0) {
-    // A read out of the window is a read for the fault seam as much as one
-    // that goes to the file (where ReadUpToAt asks it).
-    errno = fault;
-    return StatusFromErrno(Operation::kRead, {});
+  } else if (const IoStatus status = ReadHeld(file); !status.ok()) {
+    return status;
   }
   const std::size_t at = static_cast<std::size_t>(position - window.start);
   got = std::min(want, window.held - std::min(at, window.held));
@@ -58,6 +55,44 @@ void EmptyWindow(ReadWindow& window) {
   window.start = 0;
   window.held = 0;
   window.filled = false;
+}
+
+IoStatus ReadHeld(File file) {
+  // ReadUpToAt asks the seam for reads that go to the file.
+  if (const int fault = InjectedFault(Operation::kRead, file.fd, {}); fault != 0) {
+    errno = fault;
+    return StatusFromErrno(Operation::kRead, {});
+  }
+  return {};
+}
+
+bool GatherRecords(File file, ReadWindow& window, GatherItem* items, std::size_t count, std::size_t size,
+                   char* out) {
+  // A stretch no record is in is read over when shorter than this, since
+  // reading it costs less than another system call.
+  constexpr std::uint64_t kSkipFrom = 16 * 1024;
+  EmptyWindow(window);
+  if (size > ReadWindow::kSize) return false;
+  std::sort(items, items + count,
+            [](const GatherItem& a, const GatherItem& b) { return a.position < b.position; });
+  for (std::size_t first = 0; first < count;) {
+    const std::uint64_t start = items[first].position;
+    std::uint64_t end = start + size;
+    std::size_t last = first + 1;
+    while (last < count && items[last].position + size - start <= ReadWindow::kSize &&
+           items[last].position <= end + kSkipFrom) {
+      end = std::max(end, items[last].position + size);
+      ++last;
+    }
+    std::size_t got = 0;
+    const std::size_t want = static_cast<std::size_t>(end - start);
+    if (!ReadUpToAt(file, start, window.bytes, want, got).ok() || got < want) return false;
+    for (; first < last; ++first) {
+      std::memcpy(out + std::size_t{items[first].slot} * size,
+                  window.bytes + static_cast<std::size_t>(items[first].position - start), size);
+    }
+  }
+  return true;
 }
 
 }  // namespace fbpage::platform

@@ -33,4 +33,24 @@ IoStatus ReadThroughWindowAt(File file, ReadWindow& window, std::uint64_t positi
 // Forgets what the window holds, for a file opened anew.
 void EmptyWindow(ReadWindow& window);
 
+// A read the caller serves from bytes it already holds: to the fault seam
+// it is a read of `file` as much as one that goes to the file.
+IoStatus ReadHeld(File file);
+
+// A record wanted by GatherRecords: its file position and where it goes.
+struct GatherItem {
+  std::uint64_t position;
+  std::uint32_t slot;
+};
+
+// Reads the `size`-byte records at the items' positions into out + slot *
+// size, in as many reads as the window's size and the gaps between them
+// need: the items are sorted by position and the file swept forward, so
+// records in any order cost no system call each. False when a read fails or
+// the file ends before a record does; nothing is reported then, and the
+// caller reads those records one by one, so that a fault shows at its own
+// record. The window's bytes are the reads' buffer, and it is left empty.
+bool GatherRecords(File file, ReadWindow& window, GatherItem* items, std::size_t count, std::size_t size,
+                   char* out);
+
 }  // namespace fbpage::platform

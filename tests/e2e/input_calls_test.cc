@@ -1,7 +1,9 @@
 // How a run reaches its inputs: each file of an area opened once, the .exb
-// only when a described file needs it, and no system call per file.
+// only when a described file needs it, and no system call per file, also
+// where the index is in another order than the data records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -59,15 +61,25 @@ std::vector<TestFile> HalfDescribed(std::size_t count) {
 
 std::size_t Windows(std::size_t bytes, std::size_t window) { return (bytes + window - 1) / window; }
 
+// A fixed shuffle of `count` slots: the index in one order, the data records
+// in another, as in a directory sorted by name.
+std::vector<std::size_t> ShuffledSlots(std::size_t count) {
+  std::vector<std::size_t> slots(count);
+  for (std::size_t i = 0; i < count; ++i) slots[i] = (i * 1009 + 7) % count;
+  return slots;
+}
+
 class InputCalls : public Site {
  protected:
   // The system calls of a run over one area of `count` files, but its
   // writes, with no page of an earlier run to replace.
-  long CallsForArea(std::size_t count) {
+  long CallsForArea(std::size_t count) { return CallsFor(BuildFileBase(HalfDescribed(count))); }
+
+  long CallsFor(const FileBaseBytes& bytes) {
     std::filesystem::remove(dir_ / "www/index.htm");
     std::filesystem::remove(dir_ / "www/area.htm");
     Configure({"AREA area.htm /dl/ Area"});
-    Area("AREA", HalfDescribed(count));
+    WriteFileBase(dir_ / "base", "AREA", bytes);
     const TracedRun traced = CountSystemCalls(program_, dir_.path());
     EXPECT_EQ(traced.run.exitStatus, 0) << traced.run.err;
     EXPECT_TRUE(traced.run.out.ends_with(" .. done!\r\n")) << traced.run.out;
@@ -94,6 +106,79 @@ TEST_F(InputCalls, GrowOnlyWithTheWindowsOfInputRead) {
   EXPECT_LE(many, few + static_cast<long>(2 * windows)) << windows << " windows";
   EXPECT_GE(many, few);
 }
+
+TEST_F(InputCalls, DoNotGrowWithTheFilesOfAnAreaInAnotherOrderThanItsRecords) {
+  // The .exb's blocks follow the data records, and one out of order is still
+  // a read of its own: the files are plain.
+  const auto shuffled = [](std::size_t count) {
+    return BuildFileBaseInSlots(std::vector<TestFile>(count, kPlain), ShuffledSlots(count));
+  };
+  const long few = CallsFor(shuffled(50));
+  constexpr std::size_t kFiles = 3000;
+  const long many = CallsFor(shuffled(kFiles));
+  const std::size_t windows = Windows(kFiles * IndexLayout::kSize, IndexFile::kBufferRecords * IndexLayout::kSize) +
+                              Windows(kFiles * DataLayout::kSize, platform::ReadWindow::kSize);
+  EXPECT_LE(many, few + static_cast<long>(2 * windows)) << windows << " windows";
+  EXPECT_GE(many, few);
+}
+
+// A data record that is not there, in the middle of an area whose records
+// are gathered out of the index's order: the run reaches it in index order,
+// so the entries before it are written first, as when each record is read
+// on its own. A page write made to fail shows whether they were.
+struct MiddleCase {
+  const char* name;
+  std::size_t missingAt;  // the index position of the file whose record is cut off
+  bool failPageWrite;     // the page's first write fails
+  bool duringTheRun;      // the .dat is cut just before its first read, else before the run
+  int status;
+  std::string tail;
+};
+
+void PrintTo(const MiddleCase& c, std::ostream* os) { *os << c.name; }
+
+class MissingRecord : public Site, public ::testing::WithParamInterface<MiddleCase> {};
+
+constexpr std::size_t kMiddleFiles = 2000;
+const char kReadFault[] = "Runtime error 100 at 0C07:0081.\r\n";
+const char kWriteFault[] = "Runtime error 101 at 0B3E:0141.\r\n";
+
+const MiddleCase kMiddleCases[] = {
+    // More than a chunk of the page comes before the file: the write is first.
+    {"LateFileAfterAWrite", 1500, true, false, 101, kWriteFault},
+    {"LateFile", 1500, false, false, 100, kReadFault},
+    {"LateFileCutDuringTheRun", 1500, false, true, 100, kReadFault},
+    {"LateFileCutDuringTheRunAfterAWrite", 1500, true, true, 101, kWriteFault},
+    // Nothing comes before the first file: the read is first.
+    {"FirstFile", 0, true, false, 100, kReadFault},
+};
+
+TEST_P(MissingRecord, ShowsAtItsPlaceInIndexOrder) {
+  const MiddleCase& c = GetParam();
+  Configure({"AREA area.htm /dl/ Area"});
+  std::vector<std::size_t> slots = ShuffledSlots(kMiddleFiles);
+  // The file at missingAt gets the last slot, which the cut takes away.
+  const std::size_t last =
+      static_cast<std::size_t>(std::find(slots.begin(), slots.end(), kMiddleFiles - 1) - slots.begin());
+  std::swap(slots[last], slots[c.missingAt]);
+  FileBaseBytes bytes = BuildFileBaseInSlots(
+      std::vector<TestFile>(kMiddleFiles, TestFile{"FILE.TXT", "1", std::string(58, 'd'), {}}), slots);
+  const std::size_t cut = (kMiddleFiles - 1) * DataLayout::kSize + 50;
+  std::vector<std::string> arguments;
+  if (c.duringTheRun) {
+    arguments.push_back(ShrinkArgument("AREA.dat", 1, static_cast<long>(cut)));
+  } else {
+    bytes.dat.resize(cut);
+  }
+  WriteFileBase(dir_ / "base", "AREA", bytes);
+  if (c.failPageWrite) arguments.push_back(FaultArgument("write", "/area.htm", 1, ENOSPC));
+  program_ = InstallProgram(dir_.path(), FaultyProgram());
+  const RunResult run = RunProgram(program_, dir_.path(), arguments);
+  EXPECT_EQ(run.exitStatus, c.status) << run.err;
+  EXPECT_TRUE(run.out.ends_with("processing area: AREA" + c.tail)) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MissingRecord, ::testing::ValuesIn(kMiddleCases), RowName());
 
 }  // namespace
 }  // namespace fbpage::testing

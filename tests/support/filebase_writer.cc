@@ -75,6 +75,21 @@ FileBaseBytes BuildFileBase(const std::vector<TestFile>& files) {
   return bytes;
 }
 
+FileBaseBytes BuildFileBaseInSlots(const std::vector<TestFile>& files, const std::vector<std::size_t>& slots) {
+  FileBaseBytes bytes;
+  bytes.dat.resize(files.size() * kDataRecord, '\0');
+  bytes.exb.resize(files.size() * kBlock, '\0');
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const TestFile& file = files[i];
+    const bool extended = !file.extended.empty();
+    bytes.ixb += IndexRecordBytes(file.rawName ? file.name : NameField(file.name),
+                                  static_cast<std::uint32_t>(slots[i] * kDataRecord));
+    bytes.dat.replace(slots[i] * kDataRecord, kDataRecord, DataRecordBytes(file.size, file.description, extended ? '!' : ' '));
+    if (extended) bytes.exb.replace(slots[i] * kBlock, kBlock, ExtendedBlock(file.extended));
+  }
+  return bytes;
+}
+
 void WriteWholeFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -38,6 +38,11 @@ std::string ExtendedBlock(const std::vector<std::string>& lines);
 // with one-block descriptions file i gets record i (offset i * 118) and block i.
 FileBaseBytes BuildFileBase(const std::vector<TestFile>& files);
 
+// File i's data record and .exb block in slot slots[i] (a permutation of
+// 0 to n-1), the index in the files' order: a directory sorted by name whose
+// records are in upload and slot-reuse order. Each text fits one block.
+FileBaseBytes BuildFileBaseInSlots(const std::vector<TestFile>& files, const std::vector<std::size_t>& slots);
+
 // Writes DIR/CODE.ixb, .dat and .exb.
 void WriteFileBase(const std::string& directory, const std::string& areaCode, const FileBaseBytes& bytes);
 

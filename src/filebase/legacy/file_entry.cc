@@ -32,6 +32,8 @@ Failure OpenDataFile(platform::FileName name, DataFile& data) {
   data.name = name.asked;
   FBPAGE_RETURN_IF_FAILED(Check(Place::kOpenDataFile, platform::OpenForReading(name, data.file), data.name));
   platform::EmptyWindow(data.window);
+  if (data.batch == nullptr) data.batch = std::make_unique_for_overwrite<DataBatch>();
+  data.batch->count = 0;
   return {};
 }
 
@@ -45,8 +47,24 @@ Failure CloseDataFile(DataFile& data) {
 
 namespace {
 
-// Makes sure a whole record is buffered, refilling with as many as fit.
-IoStatus FillRecord(IndexFile& index) {
+// Gathers the data records of the whole index records buffered, which
+// start at the buffer's first byte.
+void GatherBatch(const IndexFile& index, DataFile& data) {
+  DataBatch& batch = *data.batch;
+  const std::size_t count = index.end / IndexLayout::kSize;
+  for (std::size_t i = 0; i < count; ++i) {
+    const IndexRecord record = DecodeIndexRecord(index.buffer + i * IndexLayout::kSize);
+    batch.wanted[i] = {record.dataOffset, static_cast<std::uint32_t>(i)};
+  }
+  batch.count = platform::GatherRecords(data.file, data.window, batch.wanted, count, DataLayout::kSize,
+                                        &batch.records[0][0])
+                    ? count
+                    : 0;
+}
+
+// Makes sure a whole record is buffered, refilling with as many as fit and
+// gathering their data records.
+IoStatus FillRecord(IndexFile& index, DataFile& data) {
   if (index.end - index.start >= IndexLayout::kSize) return {};
   const std::size_t left = index.end - index.start;
   std::memmove(index.buffer, index.buffer + index.start, left);
@@ -57,6 +75,7 @@ IoStatus FillRecord(IndexFile& index) {
   if (!status.ok()) return status;
   index.end += got;
   if (index.end < IndexLayout::kSize) return IoStatus{platform::kShortRead, 0};
+  if (data.batch != nullptr) GatherBatch(index, data);
   return {};
 }
 
@@ -65,20 +84,26 @@ IoStatus FillRecord(IndexFile& index) {
 Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry) {
   // A status becomes a failure only when it is not ok: once per file, a
   // success costs no more than a test.
-  if (const IoStatus status = FillRecord(index); !status.ok()) {
+  if (const IoStatus status = FillRecord(index, data); !status.ok()) {
     return FailureAt(Place::kReadIndexRecord, status, index.name);
   }
+  const std::size_t slot = index.start / IndexLayout::kSize;
   const IndexRecord record = DecodeIndexRecord(index.buffer + index.start);
   index.start += IndexLayout::kSize;
   index.consumed += IndexLayout::kSize;
 
   char bytes[DataLayout::kSize];
-  if (const IoStatus status =
-          platform::ReadThroughWindowAt(data.file, data.window, record.dataOffset, bytes, sizeof bytes);
-      !status.ok()) {
-    return FailureAt(Place::kReadDataRecord, status, data.name);
+  const char* held = nullptr;
+  IoStatus status;
+  if (data.batch != nullptr && slot < data.batch->count) {
+    held = data.batch->records[slot];
+    status = platform::ReadHeld(data.file);
+  } else {
+    held = bytes;
+    status = platform::ReadThroughWindowAt(data.file, data.window, record.dataOffset, bytes, sizeof bytes);
   }
-  const DataRecord fields = DecodeDataRecord(bytes);
+  if (!status.ok()) return FailureAt(Place::kReadDataRecord, status, data.name);
+  const DataRecord fields = DecodeDataRecord(held);
   entry.page.fileName = MakeFileName(std::string_view(record.fileName11.data(), record.fileName11.size()));
   entry.page.sizeText = fields.sizeText;
   entry.page.description = WithoutDisplayCodes(fields.description.view());

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "filebase/legacy/data_record.h"
 #include "filebase/legacy/index_record.h"
 #include "filebase/page_entry.h"
 #include "platform/failure.h"
@@ -26,7 +28,7 @@ struct FileEntry {
 
 // The .ixb file, read in large blocks of whole records.
 struct IndexFile {
-  static constexpr std::size_t kBufferRecords = 2048;
+  static constexpr std::size_t kBufferRecords = 8192;
   platform::File file;
   std::string name;
   std::uint64_t size = 0;      // taken once, when the file is opened
@@ -36,12 +38,22 @@ struct IndexFile {
   char buffer[kBufferRecords * IndexLayout::kSize];
 };
 
-// The .dat file, read through a window: records in the order they were
-// written cost no system call each.
+// The data records of the index records in an IndexFile's buffer, gathered
+// from the .dat in file order each time the buffer is filled: a directory
+// sorted by name keeps its data records in another order.
+struct DataBatch {
+  std::size_t count = 0;  // records held; none when gathering failed, and they are read one by one
+  char records[IndexFile::kBufferRecords][DataLayout::kSize];
+  platform::GatherItem wanted[IndexFile::kBufferRecords];
+};
+
+// The .dat file, read in batches, and through a window where a batch could
+// not be gathered: records cost no system call each.
 struct DataFile {
   platform::File file;
   platform::ReadWindow window;
   std::string name;
+  std::unique_ptr<DataBatch> batch;  // allocated at the open, its size fixed
 };
 
 // Opens the index file for reading. A file that is not there or is no

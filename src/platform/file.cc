@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <string>
 
 #include "platform/fault_seam.h"
@@ -50,6 +51,35 @@ std::map<std::string, std::string> ReadFoldedNames(const std::string& path) {
   return names;
 }
 
+// Nanoseconds since the epoch; 0 when unknown.
+std::int64_t Nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+std::int64_t DirectoryModified(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? Nanoseconds(info.st_mtim) : 0;
+}
+
+// A directory's time moves in coarse steps: a change within a second of
+// reading it may not move the time, so only an older one is trusted.
+constexpr std::int64_t kSettledNanoseconds = 1000000000;
+
+KeptNames ReadKeptNames(const std::string& path) {
+  KeptNames kept;
+  kept.modified = DirectoryModified(path);
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  kept.settled = kept.modified != 0 && kept.modified + kSettledNanoseconds < Nanoseconds(now);
+  kept.byFolded = ReadFoldedNames(path);
+  return kept;
+}
+
+// True when `kept` may miss a name the directory holds now.
+bool MayHaveChanged(const KeptNames& kept, const std::string& path) {
+  return !kept.settled || DirectoryModified(path) != kept.modified;
+}
+
 // The directory entry that matches the last component of `name` without
 // regard to case, the first in byte order; empty when there is none.
 std::string FindIgnoringCase(std::string_view name, DirectoryNames& known) {
@@ -60,13 +90,13 @@ std::string FindIgnoringCase(std::string_view name, DirectoryNames& known) {
   const std::string folded = Folded(last);
   auto kept = known.directories.find(directory);
   const bool fresh = kept == known.directories.end();
-  if (fresh) kept = known.directories.emplace(directory, ReadFoldedNames(directory)).first;
-  auto found = kept->second.find(folded);
-  if (found == kept->second.end() && !fresh) {
-    kept->second = ReadFoldedNames(directory);
-    found = kept->second.find(folded);
+  if (fresh) kept = known.directories.emplace(directory, ReadKeptNames(directory)).first;
+  auto found = kept->second.byFolded.find(folded);
+  if (found == kept->second.byFolded.end() && !fresh && MayHaveChanged(kept->second, directory)) {
+    kept->second = ReadKeptNames(directory);
+    found = kept->second.byFolded.find(folded);
   }
-  if (found == kept->second.end()) return {};
+  if (found == kept->second.byFolded.end()) return {};
   return std::string(name.substr(0, slash == std::string_view::npos ? 0 : slash + 1)) + found->second;
 }
 

@@ -41,9 +41,16 @@ FileName ResolveName(std::string_view name);
 // folded to lower case (the folded name, and the first matching entry in
 // byte order), so that a run with many areas of lower-case files reads each
 // directory once, not once per file. A directory is read again when a name
-// is not among its kept names: it may have changed since.
+// is not among its kept names and the directory may have changed since: its
+// modification time differs from when it was read, or lay too close to that
+// read to tell a later change from it.
+struct KeptNames {
+  std::map<std::string, std::string> byFolded;
+  std::int64_t modified = 0;  // the directory's modification time, in ns
+  bool settled = false;       // modified well before the names were read
+};
 struct DirectoryNames {
-  std::map<std::string, std::map<std::string, std::string>, std::less<>> directories;
+  std::map<std::string, KeptNames, std::less<>> directories;
 };
 // ResolveName, looking the name up in `known` when it is not there as asked.
 FileName ResolveName(std::string_view name, DirectoryNames& known);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -193,6 +195,28 @@ TEST_F(OpenForReadingTest, KeptNamesReadEachDirectoryOnceAndAgainOnAMiss) {
   // Nothing found is the name as asked.
   EXPECT_EQ(ResolveName(dir / "GONE.EXB", known).path, dir / "GONE.EXB");
   EXPECT_EQ(known.directories.size(), 2u);
+}
+
+// A miss does not read again a directory whose time is old and unchanged:
+// every legacy area looks for a current-format base that is not there, and
+// re-reading a large directory for each would make a run quadratic. A change
+// of the directory's time reads it again.
+TEST_F(OpenForReadingTest, KeptNamesOfAnUnchangedDirectoryAreTrustedOnAMiss) {
+  dir.MakeDir("base");
+  const std::filesystem::path base = dir / "base";
+  WriteWholeFile(dir / "base/a.ixb", "a");
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  std::filesystem::last_write_time(base, old);
+  DirectoryNames known;
+  EXPECT_EQ(ResolveName(dir / "base/A.IXB", known).path, dir / "base/a.ixb");
+
+  // A file slipped in with the time set back is not seen: no read again.
+  WriteWholeFile(dir / "base/b.ixb", "b");
+  std::filesystem::last_write_time(base, old);
+  EXPECT_EQ(ResolveName(dir / "base/B.IXB", known).path, dir / "base/B.IXB");
+
+  std::filesystem::last_write_time(base, old + std::chrono::minutes(1));
+  EXPECT_EQ(ResolveName(dir / "base/B.IXB", known).path, dir / "base/b.ixb");
 }
 
 TEST(ReadTest, ReadAtGivesAShortReadWhenFewerBytesStandThere) {

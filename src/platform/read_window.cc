@@ -67,7 +67,7 @@ IoStatus ReadHeld(File file) {
 }
 
 bool GatherRecords(File file, ReadWindow& window, GatherItem* items, std::size_t count, std::size_t size,
-                   char* out) {
+                   char* out, bool ahead) {
   // A stretch no record is in is read over when shorter than this, since
   // reading it costs less than another system call.
   constexpr std::uint64_t kSkipFrom = 16 * 1024;
@@ -86,7 +86,9 @@ bool GatherRecords(File file, ReadWindow& window, GatherItem* items, std::size_t
     }
     std::size_t got = 0;
     const std::size_t want = static_cast<std::size_t>(end - start);
-    if (!ReadUpToAt(file, start, window.bytes, want, got).ok() || got < want) return false;
+    const IoStatus status = ahead ? ReadAheadAt(file, start, window.bytes, want, got)
+                                  : ReadUpToAt(file, start, window.bytes, want, got);
+    if (!status.ok() || got < want) return false;
     for (; first < last; ++first) {
       std::memcpy(out + std::size_t{items[first].slot} * size,
                   window.bytes + static_cast<std::size_t>(items[first].position - start), size);

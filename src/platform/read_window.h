@@ -50,7 +50,8 @@ struct GatherItem {
 // the file ends before a record does; nothing is reported then, and the
 // caller reads those records one by one, so that a fault shows at its own
 // record. The window's bytes are the reads' buffer, and it is left empty.
+// With `ahead` the reads are ReadAheadAt's.
 bool GatherRecords(File file, ReadWindow& window, GatherItem* items, std::size_t count, std::size_t size,
-                   char* out);
+                   char* out, bool ahead = false);
 
 }  // namespace fbpage::platform

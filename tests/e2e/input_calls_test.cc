@@ -13,6 +13,7 @@
 #include "faulty_program.h"
 #include "filebase/legacy/file_entry.h"
 #include "platform/read_window.h"
+#include "smb_writer.h"
 #include "system_calls.h"
 #include "test_text.h"
 
@@ -179,6 +180,93 @@ TEST_P(MissingRecord, ShowsAtItsPlaceInIndexOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MissingRecord, ::testing::ValuesIn(kMiddleCases), RowName());
+
+// A current-format area whose index names are in another order than its
+// headers were written in: file i of the upload is named after its place in
+// a fixed shuffle, so the page lists the headers out of file order.
+SmbBaseBytes CurrentInAnotherOrder(std::size_t count, const std::string& summary) {
+  const std::vector<std::size_t> places = ShuffledSlots(count);
+  std::vector<SmbTestFile> files;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string name = std::to_string(100000 + places[i]).substr(1) + ".TXT";
+    files.push_back({.name = name, .summary = summary, .size = i + 1});
+  }
+  return BuildSmbBase(files);
+}
+
+TEST_F(InputCalls, DoNotGrowWithTheFilesOfACurrentAreaInAnotherOrderThanItsHeaders) {
+  const auto callsFor = [this](std::size_t count) {
+    std::filesystem::remove(dir_ / "www/index.htm");
+    std::filesystem::remove(dir_ / "www/area.htm");
+    Configure({"AREA area.htm /dl/ Area"});
+    WriteSmbBase(dir_ / "base", "AREA", CurrentInAnotherOrder(count, "plain"));
+    const TracedRun traced = CountSystemCalls(program_, dir_.path());
+    EXPECT_EQ(traced.run.exitStatus, 0) << traced.run.err;
+    EXPECT_TRUE(traced.run.out.ends_with(" .. done!\r\n")) << traced.run.out;
+    return traced.calls - traced.writes;
+  };
+  // Both areas' headers and index records fit in one read each.
+  const long few = callsFor(50);
+  const long more = callsFor(400);
+  EXPECT_EQ(more, few);
+}
+
+// A header in the middle of a current-format area listed out of its file
+// order, damaged or failing to read: the run reaches it in the page's order,
+// so the entries before it are written first, as when each header is read
+// on its own. A page write made to fail shows whether they were.
+struct CurrentMiddleCase {
+  const char* name;
+  std::size_t damagedAt;  // the page position of the file whose header is damaged or fails
+  bool badId;             // its header's id is spoilt, else its fixed part's read fails
+  bool failPageWrite;     // the page's first write fails
+  int status;
+  std::string tail;
+};
+
+void PrintTo(const CurrentMiddleCase& c, std::ostream* os) { *os << c.name; }
+
+class CurrentMiddleHeader : public Site, public ::testing::WithParamInterface<CurrentMiddleCase> {};
+
+const char kHeaderFault[] = "Runtime error 100 at 0D5C:0058.\r\n";
+
+const CurrentMiddleCase kCurrentMiddleCases[] = {
+    {"LateDamagedAfterAWrite", 1500, true, true, 101, kWriteFault},
+    {"LateDamaged", 1500, true, false, 100, kHeaderFault},
+    {"LateReadFailsAfterAWrite", 1500, false, true, 101, kWriteFault},
+    {"LateReadFails", 1500, false, false, 100, kHeaderFault},
+    {"FirstDamaged", 0, true, true, 100, kHeaderFault},
+};
+
+TEST_P(CurrentMiddleHeader, ShowsAtItsPlaceInPageOrder) {
+  const CurrentMiddleCase& c = GetParam();
+  Configure({"AREA area.htm /dl/ Area"});
+  SmbBaseBytes bytes = CurrentInAnotherOrder(kMiddleFiles, std::string(58, 'd'));
+  // The file at page position damagedAt is the upload's file whose name is its place.
+  const std::vector<std::size_t> places = ShuffledSlots(kMiddleFiles);
+  const std::size_t upload =
+      static_cast<std::size_t>(std::find(places.begin(), places.end(), c.damagedAt) - places.begin());
+  const std::size_t at = kSmbFirstHeader + upload * kSmbBlock;
+  std::vector<std::string> arguments;
+  if (c.badId) {
+    bytes.shd[at] = 'M';
+  } else {
+    // The base header's read, then two reads for each header before it.
+    arguments.push_back(FaultArgument("read", "AREA.shd", static_cast<int>(2 + 2 * c.damagedAt), EIO));
+  }
+  WriteSmbBase(dir_ / "base", "AREA", bytes);
+  if (c.failPageWrite) arguments.push_back(FaultArgument("write", "/area.htm", 1, ENOSPC));
+  program_ = InstallProgram(dir_.path(), FaultyProgram());
+  const RunResult run = RunProgram(program_, dir_.path(), arguments);
+  EXPECT_EQ(run.exitStatus, c.status) << run.err;
+  EXPECT_TRUE(run.out.ends_with("processing area: AREA" + c.tail)) << run.out;
+  if (!c.failPageWrite) {
+    const std::string reason = c.badId ? "no file header at offset " + std::to_string(at) : "Input/output error";
+    EXPECT_TRUE(run.err.ends_with("/base/AREA.shd: " + reason + "\n")) << run.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CurrentMiddleHeader, ::testing::ValuesIn(kCurrentMiddleCases), RowName());
 
 }  // namespace
 }  // namespace fbpage::testing

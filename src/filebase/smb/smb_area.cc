@@ -1,6 +1,7 @@
 #include "filebase/smb/smb_area.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "filebase/smb/smb_text.h"
@@ -119,6 +120,76 @@ Failure ReadExtendedText(Area& area, const FileHeader& header, Entry& entry) {
   return {};
 }
 
+// Copies the headers of the batch's files wanted[0, count), sorted by
+// offset, out of large forward reads of .shd. A header the reads do not
+// hold whole, or one past the budget, is left to be read on its own.
+void SweepHeaders(Area& area, std::size_t count) {
+  // Read past the last header a read reaches, for its fields.
+  constexpr std::size_t kTail = 1024;
+  Batch& batch = *area.batch;
+  std::size_t used = 0, atLeast = 0;
+  for (std::size_t k = 0; k < count;) {
+    const std::uint64_t start = batch.wanted[k].position;
+    std::size_t want = HeaderLayout::kSize + kTail;
+    for (std::size_t j = k; j < count && batch.wanted[j].position - start + HeaderLayout::kSize <= Batch::kSweepBytes;
+         ++j) {
+      want = std::max(want, static_cast<std::size_t>(batch.wanted[j].position - start) + kTail);
+    }
+    want = std::min(Batch::kSweepBytes, std::max(want, atLeast));
+    atLeast = 0;
+    std::size_t got = 0;
+    if (!platform::ReadAheadAt(area.headers, start, batch.sweep, want, got).ok()) return;
+    while (k < count) {
+      const std::size_t off = static_cast<std::size_t>(batch.wanted[k].position - start);
+      if (off + HeaderLayout::kSize > got) {
+        if (got < want) return;  // the file ends
+        break;
+      }
+      const std::size_t length =
+          std::max<std::size_t>(HeaderLayout::kSize, Read16(batch.sweep + off + HeaderLayout::kLengthOffset));
+      if (off + length > got) {
+        if (length > Batch::kSweepBytes || got < want) {
+          ++k;
+          continue;
+        }
+        if (off == 0) atLeast = length;
+        break;
+      }
+      if (Batch::kHeaderBytes - used < length) return;
+      std::memcpy(batch.headerBytes + used, batch.sweep + off, length);
+      batch.headers[batch.wanted[k].slot] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(length)};
+      used += length;
+      ++k;
+    }
+  }
+}
+
+// Reads ahead the index records and headers of the order's next files.
+// Whatever cannot be read so is read on its own when its file comes, so a
+// fault shows at its file.
+void FillBatch(Area& area) {
+  Batch& batch = *area.batch;
+  batch.first = area.next;
+  batch.count = std::min(Batch::kEntries, area.order.size() - area.next);
+  for (std::size_t i = 0; i < batch.count; ++i) {
+    batch.headers[i] = {};
+    batch.wanted[i] = {std::uint64_t{area.order[batch.first + i].record} * IndexLayout::kSize,
+                       static_cast<std::uint32_t>(i)};
+  }
+  batch.indexHeld = platform::GatherRecords(area.index, area.indexReads, batch.wanted, batch.count,
+                                            IndexLayout::kSize, &batch.index[0][0], true);
+  if (!batch.indexHeld) return;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < batch.count; ++i) {
+    const std::uint64_t at = DecodeIndexRecord(batch.index[i]).headerOffset;
+    if (at < area.base.headerOffset || at > area.headersSize || area.headersSize - at < HeaderLayout::kSize) continue;
+    batch.wanted[count++] = {at, static_cast<std::uint32_t>(i)};
+  }
+  std::sort(batch.wanted, batch.wanted + count,
+            [](const platform::GatherItem& a, const platform::GatherItem& b) { return a.position < b.position; });
+  SweepHeaders(area, count);
+}
+
 }  // namespace
 
 Failure OpenArea(std::string_view basePath, Area& area, std::chrono::milliseconds lockRetry) {
@@ -154,19 +225,29 @@ Failure OpenArea(std::string_view basePath, Area& area, std::chrono::millisecond
   area.windowStart = area.windowCount = 0;
   platform::EmptyWindow(area.indexReads);
   platform::EmptyWindow(area.headerReads);
+  if (area.batch == nullptr) area.batch = std::make_unique_for_overwrite<Batch>();
+  area.batch->first = area.batch->count = 0;
   return OrderIndex(area);
 }
 
 Failure ReadEntry(Area& area, Entry& entry, bool& done) {
+  Batch& batch = *area.batch;
   while (area.next < area.order.size()) {
+    if (area.next - batch.first >= batch.count) FillBatch(area);
+    const std::size_t slot = area.next - batch.first;
     const std::uint32_t record = area.order[area.next++].record;
     char indexBytes[IndexLayout::kSize];
-    FBPAGE_RETURN_IF_FAILED(platform::Check(
-        Place::kReadBaseIndex,
-        platform::ReadThroughWindowAt(area.index, area.indexReads, std::uint64_t{record} * IndexLayout::kSize,
-                                      indexBytes, sizeof indexBytes),
-        area.indexName));
-    const IndexRecord index = DecodeIndexRecord(indexBytes);
+    const char* indexHeld = indexBytes;
+    IoStatus status;
+    if (batch.indexHeld) {
+      indexHeld = batch.index[slot];
+      status = platform::ReadHeld(area.index);
+    } else {
+      status = platform::ReadThroughWindowAt(area.index, area.indexReads, std::uint64_t{record} * IndexLayout::kSize,
+                                             indexBytes, sizeof indexBytes);
+    }
+    FBPAGE_RETURN_IF_FAILED(platform::Check(Place::kReadBaseIndex, status, area.indexName));
+    const IndexRecord index = DecodeIndexRecord(indexHeld);
 
     const std::uint64_t at = index.headerOffset;
     if (at < area.base.headerOffset) {
@@ -175,11 +256,16 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
     if (at > area.headersSize || area.headersSize - at < HeaderLayout::kSize) {
       return Damage(Place::kFindFileHeader, area.headersName, "a file header past the end of the file", at);
     }
-    char* bytes = area.buffer.data();
-    FBPAGE_RETURN_IF_FAILED(platform::Check(Place::kReadFileHeader,
-                                            platform::ReadThroughWindowAt(area.headers, area.headerReads, at, bytes,
-                                                                          HeaderLayout::kSize),
-                                            area.headersName));
+    // A header read ahead holds its fields whole; each read of it is still
+    // one for the fault seam.
+    const Batch::Held held = batch.indexHeld ? batch.headers[slot] : Batch::Held{};
+    char* bytes = held.length != 0 ? batch.headerBytes + held.at : area.buffer.data();
+    const auto readHeader = [&](std::uint64_t position, char* into, std::size_t want) {
+      return held.length != 0 ? platform::ReadHeld(area.headers)
+                              : platform::ReadThroughWindowAt(area.headers, area.headerReads, position, into, want);
+    };
+    FBPAGE_RETURN_IF_FAILED(
+        platform::Check(Place::kReadFileHeader, readHeader(at, bytes, HeaderLayout::kSize), area.headersName));
     FixedPart fixed;
     const HeaderError fixedError = DecodeFixedPart(bytes, fixed);
     if (fixedError == HeaderError::kBadId || fixedError == HeaderError::kBadType) {
@@ -192,11 +278,10 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
     if (area.headersSize - at < fixed.length) {
       return Damage(Place::kReadHeaderFields, area.headersName, "a file header runs past the end of the file", at);
     }
-    FBPAGE_RETURN_IF_FAILED(platform::Check(
-        Place::kReadHeaderFields,
-        platform::ReadThroughWindowAt(area.headers, area.headerReads, at + HeaderLayout::kSize,
-                                      bytes + HeaderLayout::kSize, fixed.length - HeaderLayout::kSize),
-        area.headersName));
+    FBPAGE_RETURN_IF_FAILED(platform::Check(Place::kReadHeaderFields,
+                                            readHeader(at + HeaderLayout::kSize, bytes + HeaderLayout::kSize,
+                                                       fixed.length - HeaderLayout::kSize),
+                                            area.headersName));
     FileHeader header;
     const HeaderError error = DecodeFileHeader(std::string_view(bytes, fixed.length), header);
     if (error != HeaderError::kNone) {

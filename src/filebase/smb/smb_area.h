@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,25 @@ struct OrderSlot {
   std::uint32_t record;  // the record's place in .sid
 };
 
+// The next files of the order with their index records and headers read
+// ahead in file order, so that a base whose names are not in the order its
+// files were written in costs no system call per file. Its size is fixed.
+struct Batch {
+  static constexpr std::size_t kEntries = 4096;
+  static constexpr std::size_t kHeaderBytes = 1024 * 1024;
+  static constexpr std::size_t kSweepBytes = 256 * 1024;
+  struct Held {
+    std::uint32_t at = 0, length = 0;  // into headerBytes; length 0: read on its own
+  };
+  std::size_t first = 0, count = 0;  // the order's slots [first, first + count)
+  bool indexHeld = false;            // false: each index record is read on its own
+  char index[kEntries][IndexLayout::kSize];
+  platform::GatherItem wanted[kEntries];
+  Held headers[kEntries];
+  char headerBytes[kHeaderBytes];
+  char sweep[kSweepBytes];
+};
+
 struct Area {
   std::string headersName, indexName, dataName;  // CODE.shd, .sid, .sdt
   platform::File headers, index, data;
@@ -51,6 +71,7 @@ struct Area {
   // Each file's index record, header and text read through a window, so a
   // base listed in the order it was written costs no system call per file.
   platform::ReadWindow indexReads, headerReads, dataReads;
+  std::unique_ptr<Batch> batch;  // allocated at the first open
 };
 
 // Opens `basePath` + ".shd" and ".sid", takes the shared lock (waiting up to

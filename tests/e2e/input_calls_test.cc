@@ -77,10 +77,23 @@ class InputCalls : public Site {
   long CallsForArea(std::size_t count) { return CallsFor(BuildFileBase(HalfDescribed(count))); }
 
   long CallsFor(const FileBaseBytes& bytes) {
+    Prepare();
+    WriteFileBase(dir_ / "base", "AREA", bytes);
+    return Count();
+  }
+  long CallsFor(const SmbBaseBytes& bytes) {
+    Prepare();
+    WriteSmbBase(dir_ / "base", "AREA", bytes);
+    return Count();
+  }
+
+ private:
+  void Prepare() {
     std::filesystem::remove(dir_ / "www/index.htm");
     std::filesystem::remove(dir_ / "www/area.htm");
     Configure({"AREA area.htm /dl/ Area"});
-    WriteFileBase(dir_ / "base", "AREA", bytes);
+  }
+  long Count() {
     const TracedRun traced = CountSystemCalls(program_, dir_.path());
     EXPECT_EQ(traced.run.exitStatus, 0) << traced.run.err;
     EXPECT_TRUE(traced.run.out.ends_with(" .. done!\r\n")) << traced.run.out;
@@ -183,31 +196,24 @@ INSTANTIATE_TEST_SUITE_P(Rows, MissingRecord, ::testing::ValuesIn(kMiddleCases),
 
 // A current-format area whose index names are in another order than its
 // headers were written in: file i of the upload is named after its place in
-// a fixed shuffle, so the page lists the headers out of file order.
-SmbBaseBytes CurrentInAnotherOrder(std::size_t count, const std::string& summary) {
+// a fixed shuffle, so the page lists the headers (and texts) out of file
+// order. With `described` every other file has a text.
+SmbBaseBytes CurrentInAnotherOrder(std::size_t count, const std::string& summary, bool described = false) {
   const std::vector<std::size_t> places = ShuffledSlots(count);
   std::vector<SmbTestFile> files;
   for (std::size_t i = 0; i < count; ++i) {
     std::string name = std::to_string(100000 + places[i]).substr(1) + ".TXT";
     files.push_back({.name = name, .summary = summary, .size = i + 1});
+    if (described && i % 2 == 0) files.back().text = "Line one of " + name + "\r\n";
   }
   return BuildSmbBase(files);
 }
 
 TEST_F(InputCalls, DoNotGrowWithTheFilesOfACurrentAreaInAnotherOrderThanItsHeaders) {
-  const auto callsFor = [this](std::size_t count) {
-    std::filesystem::remove(dir_ / "www/index.htm");
-    std::filesystem::remove(dir_ / "www/area.htm");
-    Configure({"AREA area.htm /dl/ Area"});
-    WriteSmbBase(dir_ / "base", "AREA", CurrentInAnotherOrder(count, "plain"));
-    const TracedRun traced = CountSystemCalls(program_, dir_.path());
-    EXPECT_EQ(traced.run.exitStatus, 0) << traced.run.err;
-    EXPECT_TRUE(traced.run.out.ends_with(" .. done!\r\n")) << traced.run.out;
-    return traced.calls - traced.writes;
-  };
-  // Both areas' headers and index records fit in one read each.
-  const long few = callsFor(50);
-  const long more = callsFor(400);
+
+  // Both areas' index records, headers and texts fit in one read each.
+  const long few = CallsFor(CurrentInAnotherOrder(50, "plain", true));
+  const long more = CallsFor(CurrentInAnotherOrder(400, "plain", true));
   EXPECT_EQ(more, few);
 }
 

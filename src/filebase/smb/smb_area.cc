@@ -17,6 +17,8 @@ constexpr std::uint32_t kWindowRecords = 512;
 constexpr std::size_t kFieldBytesMax = kTranslationWidth + kExtendedTextMax;
 constexpr std::size_t kBufferSize = std::max<std::size_t>(0xFFFF, kFieldBytesMax);
 constexpr IoStatus kDamaged{platform::kShortRead, 0};
+// A text wanted by the read-ahead that it has not copied (yet).
+constexpr std::uint32_t kUnheld = 0xFFFFFFFF;
 
 Failure Damage(Place place, const std::string& name, std::string_view what, std::uint64_t offset) {
   return DamageAt(place, kDamaged, name, std::string(what) + " at offset " + std::to_string(offset));
@@ -100,7 +102,129 @@ Failure OrderIndex(Area& area) {
 
 std::string_view BeforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
-Failure ReadExtendedText(Area& area, const FileHeader& header, Entry& entry) {
+
+// Copies the records wanted[0, count), sorted by offset, out of large
+// forward reads of `file` into `out`, within `budget` bytes, noting each in
+// held[slot]. `lengthOf(k, bytes)` is the length of record k, given its
+// first `minimum` bytes. A record the reads do not hold whole, or one past
+// the budget, is left to be read on its own.
+template <typename LengthOf>
+void Sweep(platform::File file, Batch& batch, std::size_t count, std::size_t minimum, char* out, std::size_t budget,
+           Batch::Held* held, LengthOf lengthOf) {
+  // Read past the last record a read reaches, for the rest of it.
+  constexpr std::size_t kTail = 1024;
+  std::size_t used = 0, atLeast = 0;
+  for (std::size_t k = 0; k < count;) {
+    const std::uint64_t start = batch.wanted[k].position;
+    std::size_t want = minimum + kTail;
+    for (std::size_t j = k; j < count && batch.wanted[j].position - start + minimum <= Batch::kSweepBytes; ++j) {
+      want = std::max(want, static_cast<std::size_t>(batch.wanted[j].position - start) + kTail);
+    }
+    want = std::min(Batch::kSweepBytes, std::max(want, atLeast));
+    atLeast = 0;
+    std::size_t got = 0;
+    if (!platform::ReadAheadAt(file, start, batch.sweep, want, got).ok()) return;
+    while (k < count) {
+      const std::size_t off = static_cast<std::size_t>(batch.wanted[k].position - start);
+      if (off + minimum > got) {
+        if (got < want) return;  // the file ends
+        break;
+      }
+      const std::size_t length = std::max(minimum, lengthOf(k, batch.sweep + off));
+      if (off + length > got) {
+        if (length > Batch::kSweepBytes || got < want) {
+          ++k;
+          continue;
+        }
+        if (off == 0) atLeast = length;
+        break;
+      }
+      if (budget - used < length) return;
+      std::memcpy(out + used, batch.sweep + off, length);
+      held[batch.wanted[k].slot] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(length)};
+      used += length;
+      ++k;
+    }
+  }
+}
+
+void SortWanted(Batch& batch, std::size_t count) {
+  std::sort(batch.wanted, batch.wanted + count,
+            [](const platform::GatherItem& a, const platform::GatherItem& b) { return a.position < b.position; });
+}
+
+// Reads ahead the index records and headers of the order's next files.
+// Whatever cannot be read so is read on its own when its file comes, so a
+// fault shows at its file.
+void FillBatch(Area& area) {
+  Batch& batch = *area.batch;
+  batch.first = area.next;
+  batch.count = std::min(Batch::kEntries, area.order.size() - area.next);
+  for (std::size_t i = 0; i < batch.count; ++i) {
+    batch.headers[i] = batch.texts[i] = {};
+    batch.wanted[i] = {std::uint64_t{area.order[batch.first + i].record} * IndexLayout::kSize,
+                       static_cast<std::uint32_t>(i)};
+  }
+  batch.textsSwept = false;
+  batch.indexHeld = platform::GatherRecords(area.index, area.indexReads, batch.wanted, batch.count,
+                                            IndexLayout::kSize, &batch.index[0][0], true);
+  if (!batch.indexHeld) return;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < batch.count; ++i) {
+    const std::uint64_t at = DecodeIndexRecord(batch.index[i]).headerOffset;
+    if (at < area.base.headerOffset || at > area.headersSize || area.headersSize - at < HeaderLayout::kSize) continue;
+    batch.wanted[count++] = {at, static_cast<std::uint32_t>(i)};
+  }
+  SortWanted(batch, count);
+  Sweep(area.headers, batch, count, HeaderLayout::kSize, batch.headerBytes, Batch::kHeaderBytes, batch.headers,
+        [](std::size_t, const char* bytes) { return std::size_t{Read16(bytes + HeaderLayout::kLengthOffset)}; });
+}
+
+// The extended text a file's header points to, as ReadExtendedText reads it:
+// false when there is none or it is not wholly in the file.
+bool TextPlace(const Area& area, const FileHeader& header, std::uint64_t& start, std::size_t& want) {
+  if (!header.body) return false;
+  start = std::uint64_t{header.fixed.dataOffset} + header.body->offset;
+  if (start > area.dataSize || area.dataSize - start < header.body->length) return false;
+  want = std::min<std::size_t>(header.body->length, kFieldBytesMax);
+  return true;
+}
+
+// Reads ahead the texts of the batch's files from `slot` on whose headers
+// are held, once the .sdt is open.
+void SweepTexts(Area& area, std::size_t slot) {
+  Batch& batch = *area.batch;
+  batch.textsSwept = true;
+  if (!batch.indexHeld) return;
+  std::size_t count = 0;
+  for (std::size_t i = slot; i < batch.count; ++i) {
+    const Batch::Held held = batch.headers[i];
+    FileHeader header;
+    std::uint64_t start = 0;
+    std::size_t want = 0;
+    if (held.length == 0 ||
+        DecodeFileHeader(std::string_view(batch.headerBytes + held.at, held.length), header) != HeaderError::kNone ||
+        header.fixed.deleted() || !TextPlace(area, header, start, want)) {
+      continue;
+    }
+    batch.texts[i].length = static_cast<std::uint32_t>(want);  // until the sweep: the length wanted
+    batch.wanted[count++] = {start, static_cast<std::uint32_t>(i)};
+  }
+  SortWanted(batch, count);
+  // Each text's length goes into a copy first, since the sweep marks held.
+  Batch::Held* texts = batch.texts;
+  const auto lengthOf = [&batch, texts](std::size_t k, const char*) {
+    return std::size_t{texts[batch.wanted[k].slot].length};
+  };
+  for (std::size_t k = 0; k < count; ++k) batch.texts[batch.wanted[k].slot].at = kUnheld;
+  Sweep(area.data, batch, count, 1, batch.textBytes, Batch::kTextBytes, batch.texts, lengthOf);
+  for (std::size_t k = 0; k < count; ++k) {
+    Batch::Held& held = batch.texts[batch.wanted[k].slot];
+    if (held.at == kUnheld) held = {};
+  }
+}
+
+Failure ReadExtendedText(Area& area, const FileHeader& header, Entry& entry, std::size_t slot) {
   if (area.data.fd < 0) {
     FBPAGE_RETURN_IF_FAILED(
         platform::Check(Place::kOpenBaseData, platform::OpenForReading(area.dataName, area.data), area.dataName));
@@ -114,80 +238,20 @@ Failure ReadExtendedText(Area& area, const FileHeader& header, Entry& entry) {
     return Damage(Place::kReadDataField, area.dataName, "a data field runs past the end of the file", start);
   }
   const std::size_t want = std::min<std::size_t>(field.length, kFieldBytesMax);
-  FBPAGE_RETURN_IF_FAILED(platform::Check(Place::kReadDataField,
-                                          platform::ReadThroughWindowAt(area.data, area.dataReads, start, area.buffer.data(), want), area.dataName));
-  entry.extendedText = ExtendedText(std::string_view(area.buffer.data(), want));
+  Batch& batch = *area.batch;
+  if (!batch.textsSwept) SweepTexts(area, slot);
+  const Batch::Held held = batch.indexHeld ? batch.texts[slot] : Batch::Held{};
+  const char* bytes = area.buffer.data();
+  IoStatus status;
+  if (held.length == want) {
+    bytes = batch.textBytes + held.at;
+    status = platform::ReadHeld(area.data);
+  } else {
+    status = platform::ReadThroughWindowAt(area.data, area.dataReads, start, area.buffer.data(), want);
+  }
+  FBPAGE_RETURN_IF_FAILED(platform::Check(Place::kReadDataField, status, area.dataName));
+  entry.extendedText = ExtendedText(std::string_view(bytes, want));
   return {};
-}
-
-// Copies the headers of the batch's files wanted[0, count), sorted by
-// offset, out of large forward reads of .shd. A header the reads do not
-// hold whole, or one past the budget, is left to be read on its own.
-void SweepHeaders(Area& area, std::size_t count) {
-  // Read past the last header a read reaches, for its fields.
-  constexpr std::size_t kTail = 1024;
-  Batch& batch = *area.batch;
-  std::size_t used = 0, atLeast = 0;
-  for (std::size_t k = 0; k < count;) {
-    const std::uint64_t start = batch.wanted[k].position;
-    std::size_t want = HeaderLayout::kSize + kTail;
-    for (std::size_t j = k; j < count && batch.wanted[j].position - start + HeaderLayout::kSize <= Batch::kSweepBytes;
-         ++j) {
-      want = std::max(want, static_cast<std::size_t>(batch.wanted[j].position - start) + kTail);
-    }
-    want = std::min(Batch::kSweepBytes, std::max(want, atLeast));
-    atLeast = 0;
-    std::size_t got = 0;
-    if (!platform::ReadAheadAt(area.headers, start, batch.sweep, want, got).ok()) return;
-    while (k < count) {
-      const std::size_t off = static_cast<std::size_t>(batch.wanted[k].position - start);
-      if (off + HeaderLayout::kSize > got) {
-        if (got < want) return;  // the file ends
-        break;
-      }
-      const std::size_t length =
-          std::max<std::size_t>(HeaderLayout::kSize, Read16(batch.sweep + off + HeaderLayout::kLengthOffset));
-      if (off + length > got) {
-        if (length > Batch::kSweepBytes || got < want) {
-          ++k;
-          continue;
-        }
-        if (off == 0) atLeast = length;
-        break;
-      }
-      if (Batch::kHeaderBytes - used < length) return;
-      std::memcpy(batch.headerBytes + used, batch.sweep + off, length);
-      batch.headers[batch.wanted[k].slot] = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(length)};
-      used += length;
-      ++k;
-    }
-  }
-}
-
-// Reads ahead the index records and headers of the order's next files.
-// Whatever cannot be read so is read on its own when its file comes, so a
-// fault shows at its file.
-void FillBatch(Area& area) {
-  Batch& batch = *area.batch;
-  batch.first = area.next;
-  batch.count = std::min(Batch::kEntries, area.order.size() - area.next);
-  for (std::size_t i = 0; i < batch.count; ++i) {
-    batch.headers[i] = {};
-    batch.wanted[i] = {std::uint64_t{area.order[batch.first + i].record} * IndexLayout::kSize,
-                       static_cast<std::uint32_t>(i)};
-  }
-  batch.indexHeld = platform::GatherRecords(area.index, area.indexReads, batch.wanted, batch.count,
-                                            IndexLayout::kSize, &batch.index[0][0], true);
-  if (!batch.indexHeld) return;
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < batch.count; ++i) {
-    const std::uint64_t at = DecodeIndexRecord(batch.index[i]).headerOffset;
-    if (at < area.base.headerOffset || at > area.headersSize || area.headersSize - at < HeaderLayout::kSize) continue;
-    batch.wanted[count++] = {at, static_cast<std::uint32_t>(i)};
-  }
-  std::sort(batch.wanted, batch.wanted + count,
-            [](const platform::GatherItem& a, const platform::GatherItem& b) { return a.position < b.position; });
-  SweepHeaders(area, count);
 }
 
 }  // namespace
@@ -292,7 +356,7 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
     entry.description.Assign(header.summary ? BeforeNul(*header.summary) : std::string_view());
     entry.size = index.size;
     entry.extendedText = {};
-    if (header.body) FBPAGE_RETURN_IF_FAILED(ReadExtendedText(area, header, entry));
+    if (header.body) FBPAGE_RETURN_IF_FAILED(ReadExtendedText(area, header, entry, slot));
     done = false;
     return {};
   }

@@ -37,22 +37,26 @@ struct OrderSlot {
   std::uint32_t record;  // the record's place in .sid
 };
 
-// The next files of the order with their index records and headers read
-// ahead in file order, so that a base whose names are not in the order its
-// files were written in costs no system call per file. Its size is fixed.
+// The next files of the order with their index records, headers and texts
+// read ahead in file order, so that a base whose names are not in the order
+// its files were written in costs no system call per file. Its size is fixed.
 struct Batch {
   static constexpr std::size_t kEntries = 4096;
   static constexpr std::size_t kHeaderBytes = 1024 * 1024;
+  static constexpr std::size_t kTextBytes = 1024 * 1024;
   static constexpr std::size_t kSweepBytes = 256 * 1024;
   struct Held {
     std::uint32_t at = 0, length = 0;  // into headerBytes; length 0: read on its own
   };
   std::size_t first = 0, count = 0;  // the order's slots [first, first + count)
   bool indexHeld = false;            // false: each index record is read on its own
+  bool textsSwept = false;           // the texts are read ahead at the batch's first that is wanted
   char index[kEntries][IndexLayout::kSize];
   platform::GatherItem wanted[kEntries];
   Held headers[kEntries];
+  Held texts[kEntries];
   char headerBytes[kHeaderBytes];
+  char textBytes[kTextBytes];
   char sweep[kSweepBytes];
 };
 

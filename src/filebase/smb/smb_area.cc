@@ -102,7 +102,6 @@ Failure OrderIndex(Area& area) {
 
 std::string_view BeforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
-
 // Copies the records wanted[0, count), sorted by offset, out of large
 // forward reads of `file` into `out`, within `budget` bytes, noting each in
 // held[slot]. `lengthOf(k, bytes)` is the length of record k, given its
@@ -211,10 +210,9 @@ void SweepTexts(Area& area, std::size_t slot) {
     batch.wanted[count++] = {start, static_cast<std::uint32_t>(i)};
   }
   SortWanted(batch, count);
-  // Each text's length goes into a copy first, since the sweep marks held.
-  Batch::Held* texts = batch.texts;
-  const auto lengthOf = [&batch, texts](std::size_t k, const char*) {
-    return std::size_t{texts[batch.wanted[k].slot].length};
+  // The sweep learns each text's length from its mark, which it then overwrites.
+  const auto lengthOf = [&batch](std::size_t k, const char*) {
+    return std::size_t{batch.texts[batch.wanted[k].slot].length};
   };
   for (std::size_t k = 0; k < count; ++k) batch.texts[batch.wanted[k].slot].at = kUnheld;
   Sweep(area.data, batch, count, 1, batch.textBytes, Batch::kTextBytes, batch.texts, lengthOf);

@@ -110,16 +110,22 @@ std::string_view BeforeNul(std::string_view text) { return text.substr(0, text.f
 template <typename LengthOf>
 void Sweep(platform::File file, Batch& batch, std::size_t count, std::size_t minimum, char* out, std::size_t budget,
            Batch::Held* held, LengthOf lengthOf) {
-  // Read past the last record a read reaches, for the rest of it.
+  // Read past the last record a read reaches, for the rest of it; a stretch
+  // no record is in is read over only when shorter than kSkipFrom, so the
+  // bytes read stay within some 17 KiB a record however sparse the batch.
   constexpr std::size_t kTail = 1024;
+  constexpr std::uint64_t kSkipFrom = 16 * 1024;
   std::size_t used = 0, atLeast = 0;
   for (std::size_t k = 0; k < count;) {
     const std::uint64_t start = batch.wanted[k].position;
-    std::size_t want = minimum + kTail;
-    for (std::size_t j = k; j < count && batch.wanted[j].position - start + minimum <= Batch::kSweepBytes; ++j) {
-      want = std::max(want, static_cast<std::size_t>(batch.wanted[j].position - start) + kTail);
+    std::uint64_t reach = start + minimum + kTail;
+    for (std::size_t j = k; j < count; ++j) {
+      const std::uint64_t position = batch.wanted[j].position;
+      if (position - start + minimum > Batch::kSweepBytes || position > reach + kSkipFrom) break;
+      reach = std::max(reach, position + kTail);
     }
-    want = std::min(Batch::kSweepBytes, std::max(want, atLeast));
+    const std::size_t want =
+        std::min(Batch::kSweepBytes, std::max(static_cast<std::size_t>(reach - start), atLeast));
     atLeast = 0;
     std::size_t got = 0;
     if (!platform::ReadAheadAt(file, start, batch.sweep, want, got).ok()) return;

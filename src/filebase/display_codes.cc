@@ -60,6 +60,13 @@ std::size_t PutWithoutDisplayCodes(char* out, std::string_view text) {
   return used;
 }
 
+std::size_t PackLineWithoutDisplayCodes(char* packed, std::string_view line) {
+  line = line.substr(0, ShortText::kCapacity);
+  const std::size_t length = PutWithoutDisplayCodes(packed + 1, line);
+  packed[0] = static_cast<char>(static_cast<unsigned char>(length));
+  return 1 + length;
+}
+
 ShortText WithoutDisplayCodes(std::string_view text) {
   text = text.substr(0, ShortText::kCapacity);
   if (FirstCode(text) == text.size()) return ShortText(text);

@@ -23,4 +23,8 @@ std::size_t PutWithoutDisplayCodes(char* out, std::string_view text);
 // The same for a text of at most 255 bytes, as a description is read.
 ShortText WithoutDisplayCodes(std::string_view text);
 
+// PackLine (filebase/page_entry.h) of `line` without its codes, put straight
+// into the packed lines: at most 1 + 255 bytes used.
+std::size_t PackLineWithoutDisplayCodes(char* packed, std::string_view line);
+
 }  // namespace fbpage

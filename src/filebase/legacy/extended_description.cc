@@ -17,7 +17,7 @@ namespace {
 
 // Appends a line, without display codes, to the packed lines.
 void Pack(ExtendedDescription& description, std::string_view line) {
-  description.used += PackLine(description.packed + description.used, WithoutDisplayCodes(line).view());
+  description.used += PackLineWithoutDisplayCodes(description.packed + description.used, line);
   ++description.lineCount;
 }
 

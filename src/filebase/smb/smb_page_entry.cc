@@ -20,7 +20,7 @@ void ToPageEntry(const Entry& entry, PackedLines& lines, PageEntry& page) {
   std::string_view rest = entry.extendedText.substr(0, kExtendedTextMax);
   std::string_view line;
   std::size_t used = 0;
-  while (TakeLine(rest, line)) used += PackLine(lines.bytes.data() + used, WithoutDisplayCodes(line).view());
+  while (TakeLine(rest, line)) used += PackLineWithoutDisplayCodes(lines.bytes.data() + used, line);
   page.extended = ExtendedLines{std::string_view(lines.bytes.data(), used)};
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "text/byte_groups.h"
+#include "text/characters.h"
+
 namespace fbpage::smb {
 
 std::string_view ExtendedText(std::string_view field) {
@@ -10,9 +13,32 @@ std::string_view ExtendedText(std::string_view field) {
   return text.substr(0, text.find('\0'));
 }
 
+namespace {
+
+bool EndsLine(char c) { return c == kCr || c == kLf; }
+
+// The position of the first CR or LF, or text.size(). Line ends are control
+// bytes, so groups of eight without one pass at once.
+std::size_t LineEnd(std::string_view text) {
+  std::size_t at = 0;
+  while (at + kGroupSize <= text.size()) {
+    if (GroupMarksBelow(LoadGroup(text.data() + at), static_cast<unsigned char>(kSpace)) == 0) {
+      at += kGroupSize;
+      continue;
+    }
+    for (const std::size_t end = at + kGroupSize; at < end; ++at) {
+      if (EndsLine(text[at])) return at;
+    }
+  }
+  while (at < text.size() && !EndsLine(text[at])) ++at;
+  return at;
+}
+
+}  // namespace
+
 bool TakeLine(std::string_view& rest, std::string_view& line) {
   if (rest.empty()) return false;
-  const std::size_t end = std::min(rest.find_first_of("\r\n"), rest.size());
+  const std::size_t end = LineEnd(rest);
   line = rest.substr(0, std::min(end, kLineMax));
   std::size_t next = end;
   if (next < rest.size()) next += (rest[next] == '\r' && next + 1 < rest.size() && rest[next + 1] == '\n') ? 2 : 1;

@@ -46,7 +46,7 @@ std::size_t PutWithoutDisplayCodes(char* out, std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t code = at + FirstCode(text.substr(at));
-    std::copy(text.data() + at, text.data() + code, out + used);
+    CopyShort(out + used, text.data() + at, code - at);
     used += code - at;
     if (code == text.size()) break;
     if (text[code] == kCtrlA) {

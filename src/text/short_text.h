@@ -50,6 +50,15 @@ class ShortText {
   // The bytes past the length are never read, so they are left as they are.
   ShortText() {}
   explicit ShortText(std::string_view text) { Append(text); }
+  // A copy moves the bytes in use, not all 255.
+  ShortText(const ShortText& other) : length_(other.length_) { CopyShort(bytes_, other.bytes_, length_); }
+  ShortText& operator=(const ShortText& other) {
+    if (this != &other) {
+      length_ = other.length_;
+      CopyShort(bytes_, other.bytes_, length_);
+    }
+    return *this;
+  }
 
   std::size_t size() const { return length_; }
   bool empty() const { return length_ == 0; }

@@ -15,9 +15,42 @@ using platform::Place;
 
 namespace {
 
-// Appends a line, without display codes, to the packed lines.
-void Pack(ExtendedDescription& description, std::string_view line) {
-  description.used += PackLineWithoutDisplayCodes(description.packed + description.used, line);
+// Where a run of a block's text stops, and whether a display code was
+// passed on the way.
+struct Run {
+  std::size_t length;
+  bool passedCode;
+};
+
+bool StopsRun(char c) { return c == kCr || c == kLf || c == kCtrlZ || c == kNul; }
+
+// The bytes of text[0, size) before the first line end, Ctrl-Z or NUL, in
+// one pass over the text: these are all control bytes, so groups of eight
+// without one pass at once. `text` has kScanSlack bytes past `size`.
+Run TextRun(const char* text, std::size_t size) {
+  bool passedCode = false;
+  std::size_t n = 0;
+  while (n < size) {
+    std::uint64_t marks = GroupMarksBelow(LoadGroup(text + n), static_cast<unsigned char>(kSpace));
+    const std::size_t left = size - n;
+    if (left < kGroupSize) marks &= (std::uint64_t{1} << (8 * left)) - 1;
+    if (marks == 0) {
+      n += kGroupSize;
+      continue;
+    }
+    n += FirstMarked(marks);
+    if (StopsRun(text[n])) return {n, passedCode};
+    passedCode = passedCode || text[n] == kCtrlA || text[n] == kEsc;
+    ++n;
+  }
+  return {size, passedCode};
+}
+
+// Appends a line (cut after 255 bytes), without display codes where it has
+// any, to the packed lines.
+void Pack(ExtendedDescription& description, std::string_view line, bool mayHaveCodes) {
+  char* packed = description.packed + description.used;
+  description.used += mayHaveCodes ? PackLineWithoutDisplayCodes(packed, line) : PackLine(packed, line);
   ++description.lineCount;
 }
 
@@ -25,28 +58,28 @@ void Pack(ExtendedDescription& description, std::string_view line) {
 
 void SplitExtendedText(std::string_view block, ExtendedDescription& description) {
   block = block.substr(0, kExtendedBlockSize);
-  // The slack lets the line scan load whole groups; it is never text.
+  // The slack lets the scan load whole groups; it is never text.
   char text[kExtendedBlockSize + kScanSlack];
   std::memcpy(text, block.data(), block.size());
   std::memset(text + block.size(), 0, kScanSlack);
-  const std::size_t nul = FindByte(text, block.size(), kNul);
-  const std::size_t size = FindByte(text, nul, kCtrlZ);
-  const bool endedByNul = size == nul && nul < block.size();
+  const std::size_t size = block.size();
 
   description.lineCount = 0;
   description.used = 0;
   std::size_t at = 0;
   while (description.lineCount < kExtendedMaxLines) {
-    const std::size_t run = LineRun(text + at, size - at);
-    const std::string_view line(text + at, std::min(run, ShortText::kCapacity));
-    if (at + run == size) {
+    const Run run = TextRun(text + at, size - at);
+    const std::string_view line(text + at, run.length);
+    const std::size_t stop = at + run.length;
+    if (stop == size || text[stop] == kNul || text[stop] == kCtrlZ) {
       // The last piece: none when empty, unless a NUL ends it or it is all.
-      if (run > 0 || endedByNul || description.lineCount == 0) Pack(description, line);
+      const bool endedByNul = stop < size && text[stop] == kNul;
+      if (run.length > 0 || endedByNul || description.lineCount == 0) Pack(description, line, run.passedCode);
       return;
     }
-    Pack(description, line);
-    at += run + 1;
-    if (text[at - 1] == kCr && at < size && text[at] == kLf) ++at;
+    Pack(description, line, run.passedCode);
+    at = stop + 1;
+    if (text[stop] == kCr && at < size && text[at] == kLf) ++at;
   }
 }
 

@@ -20,7 +20,11 @@ void ToPageEntry(const Entry& entry, PackedLines& lines, PageEntry& page) {
   std::string_view rest = entry.extendedText.substr(0, kExtendedTextMax);
   std::string_view line;
   std::size_t used = 0;
-  while (TakeLine(rest, line)) used += PackLineWithoutDisplayCodes(lines.bytes.data() + used, line);
+  bool mayHaveCodes = false;
+  while (TakeLine(rest, line, mayHaveCodes)) {
+    char* packed = lines.bytes.data() + used;
+    used += mayHaveCodes ? PackLineWithoutDisplayCodes(packed, line) : PackLine(packed, line);
+  }
   page.extended = ExtendedLines{std::string_view(lines.bytes.data(), used)};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "filebase/display_codes.h"
 #include "text/byte_groups.h"
 #include "text/characters.h"
 
@@ -17,9 +18,15 @@ namespace {
 
 bool EndsLine(char c) { return c == kCr || c == kLf; }
 
-// The position of the first CR or LF, or text.size(). Line ends are control
-// bytes, so groups of eight without one pass at once.
-std::size_t LineEnd(std::string_view text) {
+// The position of the first CR or LF, or text.size(), noting whether a
+// Ctrl-A or ESC came before it. All four are control bytes, so groups of
+// eight without one pass at once.
+std::size_t LineEnd(std::string_view text, bool& passedCode) {
+  const auto stops = [&](std::size_t at) {
+    if (EndsLine(text[at])) return true;
+    passedCode = passedCode || text[at] == kCtrlA || text[at] == kEsc;
+    return false;
+  };
   std::size_t at = 0;
   while (at + kGroupSize <= text.size()) {
     if (GroupMarksBelow(LoadGroup(text.data() + at), static_cast<unsigned char>(kSpace)) == 0) {
@@ -27,18 +34,24 @@ std::size_t LineEnd(std::string_view text) {
       continue;
     }
     for (const std::size_t end = at + kGroupSize; at < end; ++at) {
-      if (EndsLine(text[at])) return at;
+      if (stops(at)) return at;
     }
   }
-  while (at < text.size() && !EndsLine(text[at])) ++at;
+  while (at < text.size() && !stops(at)) ++at;
   return at;
 }
 
 }  // namespace
 
 bool TakeLine(std::string_view& rest, std::string_view& line) {
+  bool mayHaveCodes = false;
+  return TakeLine(rest, line, mayHaveCodes);
+}
+
+bool TakeLine(std::string_view& rest, std::string_view& line, bool& mayHaveCodes) {
   if (rest.empty()) return false;
-  const std::size_t end = LineEnd(rest);
+  mayHaveCodes = false;
+  const std::size_t end = LineEnd(rest, mayHaveCodes);
   line = rest.substr(0, std::min(end, kLineMax));
   std::size_t next = end;
   if (next < rest.size()) next += (rest[next] == '\r' && next + 1 < rest.size() && rest[next + 1] == '\n') ? 2 : 1;

@@ -24,5 +24,8 @@ std::string_view ExtendedText(std::string_view field);
 // 255 bytes, the rest of it skipped. Every other byte, Ctrl-Z and NUL among
 // them, is text.
 bool TakeLine(std::string_view& rest, std::string_view& line);
+// The same, `mayHaveCodes` false when the line holds no Ctrl-A or ESC, so
+// it has no display code to remove.
+bool TakeLine(std::string_view& rest, std::string_view& line, bool& mayHaveCodes);
 
 }  // namespace fbpage::smb

@@ -29,13 +29,14 @@ std::size_t LineEnd(std::string_view text, bool& passedCode) {
   };
   std::size_t at = 0;
   while (at + kGroupSize <= text.size()) {
-    if (GroupMarksBelow(LoadGroup(text.data() + at), static_cast<unsigned char>(kSpace)) == 0) {
+    const std::uint64_t marks = GroupMarksBelow(LoadGroup(text.data() + at), static_cast<unsigned char>(kSpace));
+    if (marks == 0) {
       at += kGroupSize;
       continue;
     }
-    for (const std::size_t end = at + kGroupSize; at < end; ++at) {
-      if (stops(at)) return at;
-    }
+    at += FirstMarked(marks);
+    if (stops(at)) return at;
+    ++at;
   }
   while (at < text.size() && !stops(at)) ++at;
   return at;

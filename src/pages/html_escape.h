@@ -12,12 +12,12 @@
 namespace fbpage {
 
 inline constexpr std::size_t kLongestForm = 7;  // "&#9617;"
-inline constexpr std::size_t kPutSlack = 8;     // one group, or one stored form
+inline constexpr std::size_t kPutSlack = 16;    // sixteen bytes stored at once, or one stored form
 
 // & < > " as entities; a byte 0x80-0xFF, 0x7F, or 0x01-0x1F but TAB as the
 // reference of its CP437 character ("&#9617;" for 0xB0, "&#9786;" for 0x01);
-// NUL dropped; other bytes as they are. Eight bytes at a time where none
-// needs a form.
+// NUL dropped; other bytes as they are. Sixteen or eight bytes at a time
+// where none needs a form.
 std::size_t PutHtmlEscaped(char* out, std::string_view text);
 // Every byte outside A-Z a-z 0-9 - . _ ~ ! $ & ' ( ) * + , ; = : @ as %XX,
 // then HTML-escaped (only & of those needs it).

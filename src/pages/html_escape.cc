@@ -110,36 +110,24 @@ std::uint64_t EntityMarks(std::uint64_t group) {
          GroupMarksEqual(group, 0x7F);
 }
 
-// Sixteen bytes as one vector, which the compiler keeps in one register
-// where the machine has them (SSE2, NEON) and splits where it has not.
-using Wide = std::uint8_t __attribute__((vector_size(16)));
-constexpr std::size_t kWideSize = sizeof(Wide);
-
 // The position of the first byte of the sixteen at `bytes` that needs a
-// form, or kWideSize when none does.
+// form, or kWideGroupSize when none does.
 std::size_t FirstEntity(const char* bytes) {
-  Wide wide;
-  std::memcpy(&wide, bytes, kWideSize);
+  const WideGroup wide = LoadWideGroup(bytes);
   // " and & differ only in bit 2, < and > only in bit 1 (see EntityMarks).
-  const auto marks = (wide < kSpace) | (wide >= 0x7F) | ((wide | 0x04) == '&') | ((wide | 0x02) == '>');
-  std::uint64_t halves[2];
-  std::memcpy(halves, &marks, sizeof halves);
-  const std::uint64_t first = LittleEndianOrder(halves[0]);
-  if (first != 0) return FirstMarked(first);
-  const std::uint64_t second = LittleEndianOrder(halves[1]);
-  return second != 0 ? kGroupSize + FirstMarked(second) : kWideSize;
+  return FirstMarkedWide((wide < kSpace) | (wide >= 0x7F) | ((wide | 0x04) == '&') | ((wide | 0x02) == '>'));
 }
 
 }  // namespace
 
 std::size_t PutHtmlEscaped(char* out, std::string_view text) {
   EscapeCursor put{out, text};
-  while (put.i + kWideSize <= text.size()) {
-    std::memcpy(out + put.used, text.data() + put.i, kWideSize);
+  while (put.i + kWideGroupSize <= text.size()) {
+    std::memcpy(out + put.used, text.data() + put.i, kWideGroupSize);
     const std::size_t first = FirstEntity(text.data() + put.i);
-    if (first == kWideSize) {
-      put.used += kWideSize;
-      put.i += kWideSize;
+    if (first == kWideGroupSize) {
+      put.used += kWideGroupSize;
+      put.i += kWideGroupSize;
     } else {
       put.Entity(first);
     }

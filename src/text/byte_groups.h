@@ -60,6 +60,36 @@ constexpr std::size_t FirstMarked(std::uint64_t marks) {
   return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
 }
 
+// Sixteen bytes as one vector, which the compiler keeps in one register
+// where the machine has them (SSE2, NEON) and splits where it has not.
+using WideGroup = std::uint8_t __attribute__((vector_size(16)));
+inline constexpr std::size_t kWideGroupSize = sizeof(WideGroup);
+
+inline WideGroup LoadWideGroup(const char* bytes) {
+  WideGroup wide;
+  std::memcpy(&wide, bytes, sizeof wide);
+  return wide;
+}
+
+// The position of the first byte a comparison of a wide group marked (all
+// bits set), or kWideGroupSize when it marked none.
+template <typename Marks>
+std::size_t FirstMarkedWide(const Marks& marks) {
+  static_assert(sizeof marks == kWideGroupSize);
+  std::uint64_t halves[2];
+  std::memcpy(halves, &marks, sizeof halves);
+  const std::uint64_t first = LittleEndianOrder(halves[0]);
+  if (first != 0) return FirstMarked(first);
+  const std::uint64_t second = LittleEndianOrder(halves[1]);
+  return second != 0 ? kGroupSize + FirstMarked(second) : kWideGroupSize;
+}
+
+// The position of the first of the sixteen bytes at `bytes` below `limit`,
+// read unsigned, or kWideGroupSize when there is none.
+inline std::size_t FirstBelowWide(const char* bytes, unsigned char limit) {
+  return FirstMarkedWide(LoadWideGroup(bytes) < limit);
+}
+
 // The position of the first byte equal to `value` in bytes[0, size), or
 // `size` when there is none. Only those bytes are loaded: a text of eight
 // or more ends with its last eight, overlapping bytes already passed, which

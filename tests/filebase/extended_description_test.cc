@@ -92,6 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
         DescriptionCase{"bytes_kept_as_they_are_but_codes", Block("  <b>\t\xe9&\x01  \r\n\0"s), Lines{"  <b>\t\xe9& ", ""}},
         DescriptionCase{"codes_leave_every_line", Block("\x01hSample\x01n one\r\n\x1b[1;31mred\x1b[0m\0"s),
                         Lines{"Sample one", "red"}},
+        // A code after a group of sixteen plain bytes, after eight, and among the last few.
+        DescriptionCase{"codes_found_anywhere_in_a_line",
+                        Block("0123456789abcdefgh\x01hX\r\n01234567ab\x1b[1mY\r\nab\x01" "c\0"s),
+                        Lines{"0123456789abcdefghX", "01234567abY", "ab"}},
         DescriptionCase{"codes_go_after_the_cut", Block(std::string(254, 'a') + "\x01hb\r\nnext\0"s),
                         Lines{std::string(254, 'a'), "next"}},
         DescriptionCase{"lone_lf_and_lone_cr_end_lines", Block("a\nb\rc\0"s), Lines{"a", "b", "c"}},

@@ -74,6 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"a_line_end_alone_is_an_empty_line", "d", 1, "\r\n", "d", "1", {""}},
         ConvertCase{"codes_leave_each_line", "", 1, "\x01hSample\x01n\r\n\x1b[31mred\x1b[m shade \xb0\r\n", "", "1",
                     {"Sample", "red shade \xb0"}},
+        // A code after a group of sixteen plain bytes, after eight, and among the last few.
+        ConvertCase{"codes_found_anywhere_in_a_line", "", 1,
+                    "0123456789abcdefgh\x01hX\r\n01234567ab\x1b[1mY\r\nab\x01" "c", "", "1",
+                    {"0123456789abcdefghX", "01234567abY", "ab"}},
         ConvertCase{"lines_cut_after_255_bytes", "", 1, std::string(300, 'a') + "\nnext", "", "1",
                     {std::string(255, 'a'), "next"}},
         ConvertCase{"no_limit_on_the_lines", "", 1, NumberedLines(2000, "\r\n"), "", "1", Numbers(2000)},

@@ -30,6 +30,14 @@ bool StopsRun(char c) { return c == kCr || c == kLf || c == kCtrlZ || c == kNul;
 Run TextRun(const char* text, std::size_t size) {
   bool passedCode = false;
   std::size_t n = 0;
+  while (n + kWideGroupSize <= size) {
+    const std::size_t first = FirstBelowWide(text + n, static_cast<unsigned char>(kSpace));
+    n += first;
+    if (first == kWideGroupSize) continue;
+    if (StopsRun(text[n])) return {n, passedCode};
+    passedCode = passedCode || text[n] == kCtrlA || text[n] == kEsc;
+    ++n;
+  }
   while (n < size) {
     std::uint64_t marks = GroupMarksBelow(LoadGroup(text + n), static_cast<unsigned char>(kSpace));
     const std::size_t left = size - n;

@@ -28,6 +28,13 @@ std::size_t LineEnd(std::string_view text, bool& passedCode) {
     return false;
   };
   std::size_t at = 0;
+  while (at + kWideGroupSize <= text.size()) {
+    const std::size_t first = FirstBelowWide(text.data() + at, static_cast<unsigned char>(kSpace));
+    at += first;
+    if (first == kWideGroupSize) continue;
+    if (stops(at)) return at;
+    ++at;
+  }
   while (at + kGroupSize <= text.size()) {
     const std::uint64_t marks = GroupMarksBelow(LoadGroup(text.data() + at), static_cast<unsigned char>(kSpace));
     if (marks == 0) {

@@ -73,8 +73,9 @@ bool GatherRecords(File file, ReadWindow& window, GatherItem* items, std::size_t
   constexpr std::uint64_t kSkipFrom = 16 * 1024;
   EmptyWindow(window);
   if (size > ReadWindow::kSize) return false;
-  std::sort(items, items + count,
-            [](const GatherItem& a, const GatherItem& b) { return a.position < b.position; });
+  // A listing in upload order wants its records in file order already.
+  const auto before = [](const GatherItem& a, const GatherItem& b) { return a.position < b.position; };
+  if (!std::is_sorted(items, items + count, before)) std::sort(items, items + count, before);
   for (std::size_t first = 0; first < count;) {
     const std::uint64_t start = items[first].position;
     std::uint64_t end = start + size;

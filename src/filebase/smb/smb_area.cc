@@ -154,8 +154,10 @@ void Sweep(platform::File file, Batch& batch, std::size_t count, std::size_t min
 }
 
 void SortWanted(Batch& batch, std::size_t count) {
-  std::sort(batch.wanted, batch.wanted + count,
-            [](const platform::GatherItem& a, const platform::GatherItem& b) { return a.position < b.position; });
+  const auto before = [](const platform::GatherItem& a, const platform::GatherItem& b) {
+    return a.position < b.position;
+  };
+  if (!std::is_sorted(batch.wanted, batch.wanted + count, before)) std::sort(batch.wanted, batch.wanted + count, before);
 }
 
 // Reads ahead the index records and headers of the order's next files.

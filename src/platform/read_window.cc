@@ -43,6 +43,22 @@ IoStatus ReadThroughWindow(File file, ReadWindow& window, std::uint64_t position
   return {};
 }
 
+const char* ReadAheadThroughWindow(File file, ReadWindow& window, std::uint64_t position, std::size_t want,
+                                   char* spare) {
+  const bool inWindow = window.filled && position >= window.start && position - window.start <= window.held &&
+                        want <= window.held - (position - window.start);
+  if (inWindow) return window.bytes + (position - window.start);
+  std::size_t got = 0;
+  if (want > ReadWindow::kSize || !MovingForward(window, position)) {
+    return ReadAheadAt(file, position, spare, want, got).ok() && got == want ? spare : nullptr;
+  }
+  window.filled = false;
+  if (!ReadAheadAt(file, position, window.bytes, ReadWindow::kSize, window.held).ok()) return nullptr;
+  window.start = position;
+  window.filled = true;
+  return window.held >= want ? window.bytes : nullptr;
+}
+
 IoStatus ReadThroughWindowAt(File file, ReadWindow& window, std::uint64_t position, char* buffer,
                              std::size_t want) {
   std::size_t got = 0;

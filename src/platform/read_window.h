@@ -30,6 +30,13 @@ IoStatus ReadThroughWindow(File file, ReadWindow& window, std::uint64_t position
 IoStatus ReadThroughWindowAt(File file, ReadWindow& window, std::uint64_t position, char* buffer,
                              std::size_t want);
 
+// As ReadThroughWindow, but unseen by the fault seam (see ReadAheadAt) and
+// without a copy: where the `want` bytes at `position` are, in the window
+// or, for a read out of its forward run or larger than it, in `spare` (room
+// for `want`); null when a read fails or the file does not hold them all.
+const char* ReadAheadThroughWindow(File file, ReadWindow& window, std::uint64_t position, std::size_t want,
+                                   char* spare);
+
 // Forgets what the window holds, for a file opened anew.
 void EmptyWindow(ReadWindow& window);
 

@@ -110,7 +110,9 @@ class ClosedDescriptors : public Hostile, public ::testing::WithParamInterface<D
 TEST_P(ClosedDescriptors, ConsoleTextNeverLandsInAPage) {
   const DescriptorCase& c = GetParam();
   if (c.failing) fs::remove(Base("AREA.dat"));
-  const RunResult run = RunWith(StartOptions{c.closed, -1});
+  StartOptions options;
+  options.closed = c.closed;
+  const RunResult run = RunWith(options);
   const auto isClosed = [&](int fd) { return std::find(c.closed.begin(), c.closed.end(), fd) != c.closed.end(); };
 
   EXPECT_EQ(run.exitStatus, c.failing ? 2 : 0) << run.err;
@@ -505,7 +507,7 @@ TEST_F(Hostile, PlantedTemporaryNamesDoNotStopTheRun) {
   int hold[2];
   ASSERT_EQ(::pipe(hold), 0);
   const CapturePaths paths = MakeCapturePaths();
-  const int pid = StartProgram(program_, dir_.path(), paths.out, paths.err, {}, StartOptions{{}, hold[0]});
+  const int pid = StartProgram(program_, dir_.path(), paths.out, paths.err, {}, HeldUntilReadable(hold[0]));
   ::close(hold[0]);
   std::vector<std::string> planted;
   for (int n = 0; n < 100; ++n) {

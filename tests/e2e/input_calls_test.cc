@@ -228,6 +228,7 @@ struct CurrentMiddleCase {
   bool failPageWrite;     // the page's first write fails
   int status;
   std::string tail;
+  std::size_t files = kMiddleFiles;  // more than one batch's: copied to a scratch file first
 };
 
 void PrintTo(const CurrentMiddleCase& c, std::ostream* os) { *os << c.name; }
@@ -242,14 +243,18 @@ const CurrentMiddleCase kCurrentMiddleCases[] = {
     {"LateReadFailsAfterAWrite", 1500, false, true, 101, kWriteFault},
     {"LateReadFails", 1500, false, false, 100, kHeaderFault},
     {"FirstDamaged", 0, true, true, 100, kHeaderFault},
+    // In the third of three batches of an area copied to a scratch file.
+    {"ScatteredLateDamagedAfterAWrite", 9000, true, true, 101, kWriteFault, 10000},
+    {"ScatteredLateDamaged", 9000, true, false, 100, kHeaderFault, 10000},
+    {"ScatteredLateReadFails", 9000, false, false, 100, kHeaderFault, 10000},
 };
 
 TEST_P(CurrentMiddleHeader, ShowsAtItsPlaceInPageOrder) {
   const CurrentMiddleCase& c = GetParam();
   Configure({"AREA area.htm /dl/ Area"});
-  SmbBaseBytes bytes = CurrentInAnotherOrder(kMiddleFiles, std::string(58, 'd'));
+  SmbBaseBytes bytes = CurrentInAnotherOrder(c.files, std::string(58, 'd'));
   // The file at page position damagedAt is the upload's file whose name is its place.
-  const std::vector<std::size_t> places = ShuffledSlots(kMiddleFiles);
+  const std::vector<std::size_t> places = ShuffledSlots(c.files);
   const std::size_t upload =
       static_cast<std::size_t>(std::find(places.begin(), places.end(), c.damagedAt) - places.begin());
   const std::size_t at = kSmbFirstHeader + upload * kSmbBlock;

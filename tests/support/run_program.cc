@@ -54,6 +54,9 @@ int StartProgram(const std::string& program, const std::string& workingDirectory
          ::setuid(static_cast<uid_t>(options.uid)) != 0)) {
       ::_exit(127);
     }
+    for (const auto& [name, value] : options.environment) {
+      if (::setenv(name.c_str(), value.c_str(), 1) != 0) ::_exit(127);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

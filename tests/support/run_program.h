@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fbpage::testing {
@@ -39,7 +40,15 @@ struct StartOptions {
   int holdFd = -1;          // when set, it is started only once a byte can be read from this
   int uid = -1;             // when set, it runs as this user and group (the caller must be root)
   int gid = -1;
+  std::vector<std::pair<std::string, std::string>> environment;  // set in its environment
 };
+
+// Options that only hold the start until a byte can be read from `fd`.
+inline StartOptions HeldUntilReadable(int fd) {
+  StartOptions options;
+  options.holdFd = fd;
+  return options;
+}
 
 // Starts `program` like RunProgram without waiting; returns its pid.
 int StartProgram(const std::string& program, const std::string& workingDirectory, const std::string& outPath,

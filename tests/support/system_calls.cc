@@ -39,7 +39,7 @@ TracedRun CountSystemCalls(const std::string& program, const std::string& workin
   Require(::pipe(hold) == 0);
   const CapturePaths capture = MakeCapturePaths();
   const pid_t pid = StartProgram(program, workingDirectory, capture.out, capture.err, arguments,
-                                 StartOptions{{}, hold[0]});
+                                 HeldUntilReadable(hold[0]));
   if (sanitizer == nullptr) {
     ::unsetenv("ASAN_OPTIONS");
   } else {

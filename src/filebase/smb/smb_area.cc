@@ -5,6 +5,7 @@
 #include <string>
 
 #include "filebase/smb/smb_text.h"
+#include "platform/scratch_file.h"
 
 namespace fbpage::smb {
 namespace {
@@ -160,6 +161,8 @@ void SortWanted(Batch& batch, std::size_t count) {
   if (!std::is_sorted(batch.wanted, batch.wanted + count, before)) std::sort(batch.wanted, batch.wanted + count, before);
 }
 
+bool LoadGroup(Area& area);
+
 // Reads ahead the index records and headers of the order's next files.
 // Whatever cannot be read so is read on its own when its file comes, so a
 // fault shows at its file.
@@ -171,6 +174,11 @@ void FillBatch(Area& area) {
     batch.headers[i] = batch.texts[i] = {};
     batch.wanted[i] = {std::uint64_t{area.order[batch.first + i].record} * IndexLayout::kSize,
                        static_cast<std::uint32_t>(i)};
+  }
+  if (area.scratch.fd >= 0) {
+    batch.indexHeld = batch.textsSwept = LoadGroup(area);
+    if (batch.indexHeld) return;
+    for (std::size_t i = 0; i < batch.count; ++i) batch.headers[i] = batch.texts[i] = {};
   }
   batch.textsSwept = false;
   batch.indexHeld = platform::GatherRecords(area.index, area.indexReads, batch.wanted, batch.count,
@@ -260,6 +268,178 @@ Failure ReadExtendedText(Area& area, const FileHeader& header, Entry& entry, std
   return {};
 }
 
+// A group's chunk in the scratch file: the offset + 1 of the group's chunk
+// before it (0: none) and the count of the blobs' bytes after this head.
+constexpr std::size_t kChunkHead = 12;
+// A file's blob: its slot in its batch, the bytes of its header and of its
+// text held after its index record (0: not held, read at its file).
+constexpr std::size_t kBlobHead = 12;
+constexpr std::size_t kChunkMax = platform::ReadWindow::kSize;  // read back through a window's buffer
+
+void Put32(char* bytes, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+void Put64(char* bytes, std::uint64_t value) {
+  Put32(bytes, static_cast<std::uint32_t>(value));
+  Put32(bytes + 4, static_cast<std::uint32_t>(value >> 32));
+}
+std::uint64_t Read64(const char* bytes) { return Read32(bytes) | std::uint64_t{Read32(bytes + 4)} << 32; }
+
+// Each group's buffer while copying: a share of the batch's header bytes,
+// unused until the first batch is read.
+char* GroupBuffer(Area& area, std::size_t group, std::size_t room) { return area.batch->headerBytes + group * room; }
+
+bool FlushGroup(Area& area, std::size_t group, std::size_t room) {
+  Area::Group& g = area.groups[group];
+  if (g.used <= kChunkHead) return true;
+  char* buffer = GroupBuffer(area, group, room);
+  Put64(buffer, g.last);
+  Put32(buffer + 8, static_cast<std::uint32_t>(g.used - kChunkHead));
+  if (!platform::WriteScratchAt(area.scratch, area.scratchEnd, buffer, g.used)) return false;
+  g.last = area.scratchEnd + 1;
+  area.scratchEnd += g.used;
+  g.used = kChunkHead;
+  return true;
+}
+
+// The header of a file as the batch's sweep holds it: its fixed part's
+// length (at least the fixed part), or null where it is not in the file.
+const char* ScatterHeader(Area& area, const IndexRecord& index, std::size_t& length) {
+  const std::uint64_t at = index.headerOffset;
+  length = 0;
+  if (at < area.base.headerOffset || at > area.headersSize || area.headersSize - at < HeaderLayout::kSize) return nullptr;
+  const char* fixed =
+      platform::ReadAheadThroughWindow(area.headers, area.headerReads, at, HeaderLayout::kSize, area.buffer.data());
+  if (fixed == nullptr) return nullptr;
+  const std::size_t wanted = std::max<std::size_t>(HeaderLayout::kSize, Read16(fixed + HeaderLayout::kLengthOffset));
+  if (area.headersSize - at < wanted) return nullptr;
+  const char* whole = platform::ReadAheadThroughWindow(area.headers, area.headerReads, at, wanted, area.buffer.data());
+  if (whole != nullptr) length = wanted;
+  return whole;
+}
+
+// The text of a file whose header is `header`, as ReadExtendedText reads it,
+// or null; the .sdt is opened at the first file that has one.
+const char* ScatterText(Area& area, std::string_view header, bool& dataTried, std::size_t& length) {
+  length = 0;
+  FileHeader decoded;
+  if (DecodeFileHeader(header, decoded) != HeaderError::kNone || decoded.fixed.deleted() || !decoded.body) return nullptr;
+  if (area.data.fd < 0) {
+    if (dataTried) return nullptr;
+    dataTried = true;
+    if (!platform::OpenForReading(area.dataName, area.data).ok() ||
+        !platform::FileSize(area.data, area.dataSize).ok()) {
+      platform::CloseQuietly(area.data);
+      return nullptr;
+    }
+    platform::EmptyWindow(area.dataReads);
+  }
+  std::uint64_t start = 0;
+  std::size_t want = 0;
+  if (!TextPlace(area, decoded, start, want)) return nullptr;
+  const char* text = platform::ReadAheadThroughWindow(area.data, area.dataReads, start, want, area.batch->textBytes);
+  if (text != nullptr) length = want;
+  return text;
+}
+
+// Copies the files of the order, taken in index order, into the scratch
+// file, each to its group. Gives false where a read or a write fails; the
+// scratch file is then let go and every batch sweeps the base's files.
+bool ScatterFiles(Area& area, std::size_t groupCount, std::size_t room) {
+  bool dataTried = false;
+  for (const OrderSlot& slot : area.order) {
+    const char* sid = platform::ReadAheadThroughWindow(area.index, area.indexReads,
+                                                       std::uint64_t{slot.record} * IndexLayout::kSize,
+                                                       IndexLayout::kSize, area.buffer.data());
+    if (sid == nullptr) return false;
+    char index[IndexLayout::kSize];
+    std::memcpy(index, sid, sizeof index);
+    std::size_t headerLength = 0, textLength = 0;
+    const char* header = ScatterHeader(area, DecodeIndexRecord(index), headerLength);
+    const char* text =
+        header == nullptr ? nullptr : ScatterText(area, std::string_view(header, headerLength), dataTried, textLength);
+    // What does not fit a chunk is read at its file.
+    if (kChunkHead + kBlobHead + sizeof index + headerLength + textLength > room) textLength = 0;
+    if (kChunkHead + kBlobHead + sizeof index + headerLength > room) headerLength = 0;
+    const std::size_t blob = kBlobHead + sizeof index + headerLength + textLength;
+    const std::size_t group = slot.key / Batch::kEntries;
+    Area::Group& g = area.groups[group];
+    if (g.used + blob > room && !FlushGroup(area, group, room)) return false;
+    char* at = GroupBuffer(area, group, room) + g.used;
+    Put32(at, static_cast<std::uint32_t>(slot.key % Batch::kEntries));
+    Put32(at + 4, static_cast<std::uint32_t>(headerLength));
+    Put32(at + 8, static_cast<std::uint32_t>(textLength));
+    std::memcpy(at + kBlobHead, index, sizeof index);
+    if (headerLength != 0) std::memcpy(at + kBlobHead + sizeof index, header, headerLength);
+    if (textLength != 0) std::memcpy(at + kBlobHead + sizeof index + headerLength, text, textLength);
+    g.used += blob;
+  }
+  for (std::size_t group = 0; group < groupCount; ++group) {
+    if (!FlushGroup(area, group, room)) return false;
+  }
+  return true;
+}
+
+// For an area of more than one batch: each batch would sweep the whole of
+// the base's files for its files, so the files are copied to a scratch file
+// once instead. Each slot's key, no longer needed once the order is made,
+// becomes its place in the order while the slots go by record.
+void Scatter(Area& area) {
+  const std::size_t groupCount = (area.order.size() + Batch::kEntries - 1) / Batch::kEntries;
+  if (groupCount < 2 || groupCount > Area::kMaxGroups || !platform::OpenScratch(area.scratch)) return;
+  const std::size_t room = std::min(kChunkMax, Batch::kHeaderBytes / groupCount);
+  area.scratchEnd = 0;
+  for (std::size_t group = 0; group < groupCount; ++group) area.groups[group] = {0, kChunkHead};
+  for (std::size_t i = 0; i < area.order.size(); ++i) area.order[i].key = static_cast<std::uint32_t>(i);
+  std::sort(area.order.begin(), area.order.end(),
+            [](const OrderSlot& a, const OrderSlot& b) { return a.record < b.record; });
+  const bool copied = ScatterFiles(area, groupCount, room);
+  std::sort(area.order.begin(), area.order.end(),
+            [](const OrderSlot& a, const OrderSlot& b) { return a.key < b.key; });
+  if (!copied) platform::CloseQuietly(area.scratch);
+  platform::EmptyWindow(area.indexReads);
+  platform::EmptyWindow(area.headerReads);
+  platform::EmptyWindow(area.dataReads);
+}
+
+// Takes the batch's files from their group of the scratch file: true when
+// every file's index record came back.
+bool LoadGroup(Area& area) {
+  Batch& batch = *area.batch;
+  char* chunk = area.headerReads.bytes;  // the window is emptied: its buffer is free
+  platform::EmptyWindow(area.headerReads);
+  std::size_t records = 0, headersUsed = 0, textsUsed = 0;
+  for (std::uint64_t next = area.groups[batch.first / Batch::kEntries].last; next != 0;) {
+    std::size_t got = 0;
+    if (!platform::ReadAheadAt(area.scratch, next - 1, chunk, kChunkMax, got).ok() || got < kChunkHead) return false;
+    next = Read64(chunk);
+    const std::size_t end = kChunkHead + Read32(chunk + 8);
+    if (end > got) return false;
+    for (std::size_t at = kChunkHead; at + kBlobHead + IndexLayout::kSize <= end;) {
+      const std::size_t slot = Read32(chunk + at);
+      const std::size_t headerLength = Read32(chunk + at + 4), textLength = Read32(chunk + at + 8);
+      const char* bytes = chunk + at + kBlobHead;
+      at += kBlobHead + IndexLayout::kSize + headerLength + textLength;
+      if (slot >= batch.count || at > end) return false;
+      std::memcpy(batch.index[slot], bytes, IndexLayout::kSize);
+      ++records;
+      bytes += IndexLayout::kSize;
+      if (headerLength != 0 && Batch::kHeaderBytes - headersUsed >= headerLength) {
+        std::memcpy(batch.headerBytes + headersUsed, bytes, headerLength);
+        batch.headers[slot] = {static_cast<std::uint32_t>(headersUsed), static_cast<std::uint32_t>(headerLength)};
+        headersUsed += headerLength;
+      }
+      bytes += headerLength;
+      if (textLength != 0 && Batch::kTextBytes - textsUsed >= textLength) {
+        std::memcpy(batch.textBytes + textsUsed, bytes, textLength);
+        batch.texts[slot] = {static_cast<std::uint32_t>(textsUsed), static_cast<std::uint32_t>(textLength)};
+        textsUsed += textLength;
+      }
+    }
+  }
+  return records == batch.count;
+}
+
 }  // namespace
 
 Failure OpenArea(std::string_view basePath, Area& area, std::chrono::milliseconds lockRetry) {
@@ -297,7 +477,10 @@ Failure OpenArea(std::string_view basePath, Area& area, std::chrono::millisecond
   platform::EmptyWindow(area.headerReads);
   if (area.batch == nullptr) area.batch = std::make_unique_for_overwrite<Batch>();
   area.batch->first = area.batch->count = 0;
-  return OrderIndex(area);
+  platform::CloseQuietly(area.scratch);
+  FBPAGE_RETURN_IF_FAILED(OrderIndex(area));
+  Scatter(area);
+  return {};
 }
 
 Failure ReadEntry(Area& area, Entry& entry, bool& done) {
@@ -377,6 +560,7 @@ Failure CloseArea(Area& area) {
     const Failure failure = platform::Check(place, platform::Close(file), name);
     if (!first.failed()) first = failure;
   };
+  platform::CloseQuietly(area.scratch);  // a copy only: nothing to report
   close(area.data, Place::kCloseBaseData, area.dataName);
   close(area.index, Place::kCloseBaseIndex, area.indexName);
   close(area.headers, Place::kCloseBaseHeaders, area.headersName);
@@ -384,6 +568,7 @@ Failure CloseArea(Area& area) {
 }
 
 void CloseAreaQuietly(Area& area) {
+  platform::CloseQuietly(area.scratch);
   platform::CloseQuietly(area.data);
   platform::CloseQuietly(area.index);
   platform::CloseQuietly(area.headers);

@@ -33,7 +33,7 @@ struct Entry {
 
 // One file of the order: 8 bytes whatever the area's size.
 struct OrderSlot {
-  std::uint32_t key;     // four folded bytes of the index name
+  std::uint32_t key;     // four folded bytes of the index name; once ordered, the slot's place
   std::uint32_t record;  // the record's place in .sid
 };
 
@@ -76,11 +76,26 @@ struct Area {
   // base listed in the order it was written costs no system call per file.
   platform::ReadWindow indexReads, headerReads, dataReads;
   std::unique_ptr<Batch> batch;  // allocated at the first open
+  // An area of more than one batch has each file's index record, header and
+  // text copied once, in the order the BBS wrote them, into a scratch file,
+  // grouped by the batch of the order each file falls in; a batch then reads
+  // its group instead of sweeping the base's files. Not open: no copy.
+  static constexpr std::size_t kMaxGroups = 64;
+  struct Group {
+    std::uint64_t last = 0;  // the scratch offset + 1 of the group's last chunk; 0: none
+    std::size_t used = 0;    // bytes in the group's buffer while copying
+  };
+  platform::File scratch;
+  std::uint64_t scratchEnd = 0;
+  Group groups[kMaxGroups];
 };
 
 // Opens `basePath` + ".shd" and ".sid", takes the shared lock (waiting up to
 // `lockRetry` while the BBS holds its lock: error 5, "file base is busy"),
-// checks the base header and orders the index. A base header that is short,
+// checks the base header, orders the index and, for an area of more than one
+// batch, copies it to a scratch file where one can be made (the .sdt is then
+// opened there when a file has a text; where it does not open, each text is
+// read at its file as ever). A base header that is short,
 // of another kind, too old or a message base's is error 100 with a reason.
 Failure OpenArea(std::string_view basePath, Area& area,
                  std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod);

@@ -34,3 +34,77 @@ bool WriteScratchAt(File file, std::uint64_t position, const char* bytes, std::s
 }
 
 }  // namespace fbpage::platform
+
+namespace fbpage::platform {
+namespace {
+
+void Put32(char* bytes, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t Get32(const char* bytes) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value |= std::uint32_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  return value;
+}
+
+bool WriteOut(ScratchGroups& scratch, std::size_t group) {
+  if (scratch.used[group] <= ScratchGroups::kChunkHead) return true;
+  char* buffer = scratch.buffers + group * scratch.room;
+  Put32(buffer, static_cast<std::uint32_t>(scratch.last[group]));
+  Put32(buffer + 4, static_cast<std::uint32_t>(scratch.last[group] >> 32));
+  Put32(buffer + 8, static_cast<std::uint32_t>(scratch.used[group] - ScratchGroups::kChunkHead));
+  if (!WriteScratchAt(scratch.file, scratch.end, buffer, scratch.used[group])) return false;
+  scratch.last[group] = scratch.end + 1;
+  scratch.end += scratch.used[group];
+  scratch.used[group] = ScratchGroups::kChunkHead;
+  return true;
+}
+
+}  // namespace
+
+bool OpenScratchGroups(ScratchGroups& scratch, std::size_t groups, char* buffers, std::size_t room) {
+  CloseScratchGroups(scratch);
+  if (groups == 0 || groups > ScratchGroups::kMaxGroups || room <= ScratchGroups::kChunkHead) return false;
+  if (!OpenScratch(scratch.file)) return false;
+  scratch.end = 0;
+  scratch.groups = groups;
+  scratch.room = room;
+  scratch.buffers = buffers;
+  for (std::size_t group = 0; group < groups; ++group) {
+    scratch.last[group] = 0;
+    scratch.used[group] = ScratchGroups::kChunkHead;
+  }
+  return true;
+}
+
+char* PutInGroup(ScratchGroups& scratch, std::size_t group, std::size_t size) {
+  if (scratch.used[group] + size > scratch.room && !WriteOut(scratch, group)) return nullptr;
+  char* at = scratch.buffers + group * scratch.room + scratch.used[group];
+  scratch.used[group] += size;
+  return at;
+}
+
+bool WriteOutGroups(ScratchGroups& scratch) {
+  for (std::size_t group = 0; group < scratch.groups; ++group) {
+    if (!WriteOut(scratch, group)) return false;
+  }
+  return true;
+}
+
+bool ReadChunk(const ScratchGroups& scratch, std::uint64_t& next, char* chunk, std::size_t& size) {
+  std::size_t got = 0;
+  if (!ReadAheadAt(scratch.file, next - 1, chunk, scratch.room, got).ok() || got < ScratchGroups::kChunkHead) {
+    return false;
+  }
+  next = Get32(chunk) | std::uint64_t{Get32(chunk + 4)} << 32;
+  size = Get32(chunk + 8);
+  return ScratchGroups::kChunkHead + size <= got;
+}
+
+void CloseScratchGroups(ScratchGroups& scratch) {
+  CloseQuietly(scratch.file);
+  scratch.groups = 0;
+}
+
+}  // namespace fbpage::platform

@@ -19,4 +19,53 @@ bool OpenScratch(File& file);
 // Writes all of `bytes` at `position`; false when it cannot.
 bool WriteScratchAt(File file, std::uint64_t position, const char* bytes, std::size_t count);
 
+// Runs of bytes put into numbered groups, each group's runs buffered in its
+// share of the caller's memory and written out as chunks when it fills, so
+// that a group is read back whole however its runs came: a reader taking
+// records in one order hands them on in another in two passes over them.
+struct ScratchGroups {
+  static constexpr std::size_t kMaxGroups = 64;
+  static constexpr std::size_t kChunkHead = 12;  // the group's chunk before (offset + 1; 0: none), the bytes after
+  File file;
+  std::uint64_t end = 0;
+  std::size_t groups = 0;
+  std::size_t room = 0;  // each group's buffer, a chunk's most bytes
+  char* buffers = nullptr;
+  std::uint64_t last[kMaxGroups] = {};  // each group's newest chunk, offset + 1; 0: none
+  std::size_t used[kMaxGroups] = {};
+};
+
+// Opens the scratch file for `groups` groups (at most kMaxGroups), each with
+// `room` bytes of `buffers` (room for groups × room bytes). False, with
+// nothing open, where it cannot.
+bool OpenScratchGroups(ScratchGroups& scratch, std::size_t groups, char* buffers, std::size_t room);
+
+// Where to put a run of `size` bytes (at most room - kChunkHead) for
+// `group`, once the group's buffer has room for it: null when a write fails.
+char* PutInGroup(ScratchGroups& scratch, std::size_t group, std::size_t size);
+
+// Writes out what every group holds: false when a write fails.
+bool WriteOutGroups(ScratchGroups& scratch);
+
+// Reads the chunks of `group` back, the newest first, each into `chunk`
+// (room bytes), and hands each chunk's runs, as one stretch of bytes, to
+// take(bytes, size): false when a read fails, or when take does.
+template <typename Take>
+bool ReadGroup(const ScratchGroups& scratch, std::size_t group, char* chunk, Take take);
+
+void CloseScratchGroups(ScratchGroups& scratch);
+
+bool ReadChunk(const ScratchGroups& scratch, std::uint64_t& next, char* chunk, std::size_t& size);
+
+template <typename Take>
+bool ReadGroup(const ScratchGroups& scratch, std::size_t group, char* chunk, Take take) {
+  for (std::uint64_t next = scratch.last[group]; next != 0;) {
+    std::size_t size = 0;
+    if (!ReadChunk(scratch, next, chunk, size) || !take(static_cast<const char*>(chunk + ScratchGroups::kChunkHead), size)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace fbpage::platform

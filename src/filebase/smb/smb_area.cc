@@ -5,7 +5,6 @@
 #include <string>
 
 #include "filebase/smb/smb_text.h"
-#include "platform/scratch_file.h"
 
 namespace fbpage::smb {
 namespace {
@@ -175,7 +174,7 @@ void FillBatch(Area& area) {
     batch.wanted[i] = {std::uint64_t{area.order[batch.first + i].record} * IndexLayout::kSize,
                        static_cast<std::uint32_t>(i)};
   }
-  if (area.scratch.fd >= 0) {
+  if (area.scratch.groups != 0) {
     batch.indexHeld = batch.textsSwept = LoadGroup(area);
     if (batch.indexHeld) return;
     for (std::size_t i = 0; i < batch.count; ++i) batch.headers[i] = batch.texts[i] = {};
@@ -268,38 +267,13 @@ Failure ReadExtendedText(Area& area, const FileHeader& header, Entry& entry, std
   return {};
 }
 
-// A group's chunk in the scratch file: the offset + 1 of the group's chunk
-// before it (0: none) and the count of the blobs' bytes after this head.
-constexpr std::size_t kChunkHead = 12;
-// A file's blob: its slot in its batch, the bytes of its header and of its
-// text held after its index record (0: not held, read at its file).
-constexpr std::size_t kBlobHead = 12;
+// A file's run in its group: its slot in its batch, the bytes of its header
+// and of its text held after its index record (0: not held, read at its file).
+constexpr std::size_t kRunHead = 12;
 constexpr std::size_t kChunkMax = platform::ReadWindow::kSize;  // read back through a window's buffer
 
 void Put32(char* bytes, std::uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-void Put64(char* bytes, std::uint64_t value) {
-  Put32(bytes, static_cast<std::uint32_t>(value));
-  Put32(bytes + 4, static_cast<std::uint32_t>(value >> 32));
-}
-std::uint64_t Read64(const char* bytes) { return Read32(bytes) | std::uint64_t{Read32(bytes + 4)} << 32; }
-
-// Each group's buffer while copying: a share of the batch's header bytes,
-// unused until the first batch is read.
-char* GroupBuffer(Area& area, std::size_t group, std::size_t room) { return area.batch->headerBytes + group * room; }
-
-bool FlushGroup(Area& area, std::size_t group, std::size_t room) {
-  Area::Group& g = area.groups[group];
-  if (g.used <= kChunkHead) return true;
-  char* buffer = GroupBuffer(area, group, room);
-  Put64(buffer, g.last);
-  Put32(buffer + 8, static_cast<std::uint32_t>(g.used - kChunkHead));
-  if (!platform::WriteScratchAt(area.scratch, area.scratchEnd, buffer, g.used)) return false;
-  g.last = area.scratchEnd + 1;
-  area.scratchEnd += g.used;
-  g.used = kChunkHead;
-  return true;
 }
 
 // The header of a file as the batch's sweep holds it: its fixed part's
@@ -345,7 +319,8 @@ const char* ScatterText(Area& area, std::string_view header, bool& dataTried, st
 // Copies the files of the order, taken in index order, into the scratch
 // file, each to its group. Gives false where a read or a write fails; the
 // scratch file is then let go and every batch sweeps the base's files.
-bool ScatterFiles(Area& area, std::size_t groupCount, std::size_t room) {
+bool ScatterFiles(Area& area) {
+  const std::size_t most = area.scratch.room - platform::ScratchGroups::kChunkHead;
   bool dataTried = false;
   for (const OrderSlot& slot : area.order) {
     const char* sid = platform::ReadAheadThroughWindow(area.index, area.indexReads,
@@ -359,44 +334,39 @@ bool ScatterFiles(Area& area, std::size_t groupCount, std::size_t room) {
     const char* text =
         header == nullptr ? nullptr : ScatterText(area, std::string_view(header, headerLength), dataTried, textLength);
     // What does not fit a chunk is read at its file.
-    if (kChunkHead + kBlobHead + sizeof index + headerLength + textLength > room) textLength = 0;
-    if (kChunkHead + kBlobHead + sizeof index + headerLength > room) headerLength = 0;
-    const std::size_t blob = kBlobHead + sizeof index + headerLength + textLength;
-    const std::size_t group = slot.key / Batch::kEntries;
-    Area::Group& g = area.groups[group];
-    if (g.used + blob > room && !FlushGroup(area, group, room)) return false;
-    char* at = GroupBuffer(area, group, room) + g.used;
+    if (kRunHead + sizeof index + headerLength + textLength > most) textLength = 0;
+    if (kRunHead + sizeof index + headerLength > most) headerLength = 0;
+    char* at = platform::PutInGroup(area.scratch, slot.key / Batch::kEntries,
+                                    kRunHead + sizeof index + headerLength + textLength);
+    if (at == nullptr) return false;
     Put32(at, static_cast<std::uint32_t>(slot.key % Batch::kEntries));
     Put32(at + 4, static_cast<std::uint32_t>(headerLength));
     Put32(at + 8, static_cast<std::uint32_t>(textLength));
-    std::memcpy(at + kBlobHead, index, sizeof index);
-    if (headerLength != 0) std::memcpy(at + kBlobHead + sizeof index, header, headerLength);
-    if (textLength != 0) std::memcpy(at + kBlobHead + sizeof index + headerLength, text, textLength);
-    g.used += blob;
+    std::memcpy(at + kRunHead, index, sizeof index);
+    if (headerLength != 0) std::memcpy(at + kRunHead + sizeof index, header, headerLength);
+    if (textLength != 0) std::memcpy(at + kRunHead + sizeof index + headerLength, text, textLength);
   }
-  for (std::size_t group = 0; group < groupCount; ++group) {
-    if (!FlushGroup(area, group, room)) return false;
-  }
-  return true;
+  return platform::WriteOutGroups(area.scratch);
 }
 
 // For an area of more than one batch: each batch would sweep the whole of
 // the base's files for its files, so the files are copied to a scratch file
-// once instead. Each slot's key, no longer needed once the order is made,
-// becomes its place in the order while the slots go by record.
+// once instead, each group's buffer a share of the batch's header bytes,
+// unused until the first batch. Each slot's key, no longer needed once the
+// order is made, becomes its place in the order while the slots go by record.
 void Scatter(Area& area) {
-  const std::size_t groupCount = (area.order.size() + Batch::kEntries - 1) / Batch::kEntries;
-  if (groupCount < 2 || groupCount > Area::kMaxGroups || !platform::OpenScratch(area.scratch)) return;
-  const std::size_t room = std::min(kChunkMax, Batch::kHeaderBytes / groupCount);
-  area.scratchEnd = 0;
-  for (std::size_t group = 0; group < groupCount; ++group) area.groups[group] = {0, kChunkHead};
+  const std::size_t groups = (area.order.size() + Batch::kEntries - 1) / Batch::kEntries;
+  if (groups < 2 || !platform::OpenScratchGroups(area.scratch, groups, area.batch->headerBytes,
+                                                 std::min(kChunkMax, Batch::kHeaderBytes / groups))) {
+    return;
+  }
   for (std::size_t i = 0; i < area.order.size(); ++i) area.order[i].key = static_cast<std::uint32_t>(i);
   std::sort(area.order.begin(), area.order.end(),
             [](const OrderSlot& a, const OrderSlot& b) { return a.record < b.record; });
-  const bool copied = ScatterFiles(area, groupCount, room);
+  const bool copied = ScatterFiles(area);
   std::sort(area.order.begin(), area.order.end(),
             [](const OrderSlot& a, const OrderSlot& b) { return a.key < b.key; });
-  if (!copied) platform::CloseQuietly(area.scratch);
+  if (!copied) platform::CloseScratchGroups(area.scratch);
   platform::EmptyWindow(area.indexReads);
   platform::EmptyWindow(area.headerReads);
   platform::EmptyWindow(area.dataReads);
@@ -409,18 +379,13 @@ bool LoadGroup(Area& area) {
   char* chunk = area.headerReads.bytes;  // the window is emptied: its buffer is free
   platform::EmptyWindow(area.headerReads);
   std::size_t records = 0, headersUsed = 0, textsUsed = 0;
-  for (std::uint64_t next = area.groups[batch.first / Batch::kEntries].last; next != 0;) {
-    std::size_t got = 0;
-    if (!platform::ReadAheadAt(area.scratch, next - 1, chunk, kChunkMax, got).ok() || got < kChunkHead) return false;
-    next = Read64(chunk);
-    const std::size_t end = kChunkHead + Read32(chunk + 8);
-    if (end > got) return false;
-    for (std::size_t at = kChunkHead; at + kBlobHead + IndexLayout::kSize <= end;) {
-      const std::size_t slot = Read32(chunk + at);
-      const std::size_t headerLength = Read32(chunk + at + 4), textLength = Read32(chunk + at + 8);
-      const char* bytes = chunk + at + kBlobHead;
-      at += kBlobHead + IndexLayout::kSize + headerLength + textLength;
-      if (slot >= batch.count || at > end) return false;
+  const auto take = [&](const char* runs, std::size_t size) {
+    for (std::size_t at = 0; at + kRunHead + IndexLayout::kSize <= size;) {
+      const std::size_t slot = Read32(runs + at);
+      const std::size_t headerLength = Read32(runs + at + 4), textLength = Read32(runs + at + 8);
+      const char* bytes = runs + at + kRunHead;
+      at += kRunHead + IndexLayout::kSize + headerLength + textLength;
+      if (slot >= batch.count || at > size) return false;
       std::memcpy(batch.index[slot], bytes, IndexLayout::kSize);
       ++records;
       bytes += IndexLayout::kSize;
@@ -436,8 +401,9 @@ bool LoadGroup(Area& area) {
         textsUsed += textLength;
       }
     }
-  }
-  return records == batch.count;
+    return true;
+  };
+  return platform::ReadGroup(area.scratch, batch.first / Batch::kEntries, chunk, take) && records == batch.count;
 }
 
 }  // namespace
@@ -477,7 +443,7 @@ Failure OpenArea(std::string_view basePath, Area& area, std::chrono::millisecond
   platform::EmptyWindow(area.headerReads);
   if (area.batch == nullptr) area.batch = std::make_unique_for_overwrite<Batch>();
   area.batch->first = area.batch->count = 0;
-  platform::CloseQuietly(area.scratch);
+  platform::CloseScratchGroups(area.scratch);
   FBPAGE_RETURN_IF_FAILED(OrderIndex(area));
   Scatter(area);
   return {};
@@ -560,7 +526,7 @@ Failure CloseArea(Area& area) {
     const Failure failure = platform::Check(place, platform::Close(file), name);
     if (!first.failed()) first = failure;
   };
-  platform::CloseQuietly(area.scratch);  // a copy only: nothing to report
+  platform::CloseScratchGroups(area.scratch);  // a copy only: nothing to report
   close(area.data, Place::kCloseBaseData, area.dataName);
   close(area.index, Place::kCloseBaseIndex, area.indexName);
   close(area.headers, Place::kCloseBaseHeaders, area.headersName);
@@ -568,7 +534,7 @@ Failure CloseArea(Area& area) {
 }
 
 void CloseAreaQuietly(Area& area) {
-  platform::CloseQuietly(area.scratch);
+  platform::CloseScratchGroups(area.scratch);
   platform::CloseQuietly(area.data);
   platform::CloseQuietly(area.index);
   platform::CloseQuietly(area.headers);

@@ -18,6 +18,7 @@
 #include "platform/file.h"
 #include "platform/range_lock.h"
 #include "platform/read_window.h"
+#include "platform/scratch_file.h"
 #include "text/short_text.h"
 
 namespace fbpage::smb {
@@ -80,14 +81,7 @@ struct Area {
   // text copied once, in the order the BBS wrote them, into a scratch file,
   // grouped by the batch of the order each file falls in; a batch then reads
   // its group instead of sweeping the base's files. Not open: no copy.
-  static constexpr std::size_t kMaxGroups = 64;
-  struct Group {
-    std::uint64_t last = 0;  // the scratch offset + 1 of the group's last chunk; 0: none
-    std::size_t used = 0;    // bytes in the group's buffer while copying
-  };
-  platform::File scratch;
-  std::uint64_t scratchEnd = 0;
-  Group groups[kMaxGroups];
+  platform::ScratchGroups scratch;
 };
 
 // Opens `basePath` + ".shd" and ".sid", takes the shared lock (waiting up to

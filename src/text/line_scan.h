@@ -18,11 +18,21 @@ inline constexpr std::size_t kScanSlack = kGroupSize;
 
 inline bool EndsLine(char c) { return c == kCr || c == kLf || c == kCtrlZ; }
 
-// The count of leading bytes of bytes[0, size) that end no line, eight at
-// a time. A group's bytes past `size` are masked off; marks from borrows
-// only run towards later bytes, so the first mark left is exact.
-inline std::size_t LineRun(const char* bytes, std::size_t size) {
+// The count of leading bytes of bytes[0, size) before the first that
+// stops(c) is true for, which must be a control byte; passed(c) is told of
+// each other control byte on the way (a TAB, say). Sixteen, then eight bytes
+// at a time: a group's bytes past `size` are masked off, and marks from
+// borrows only run towards later bytes, so the first mark left is exact.
+template <typename Stops, typename Passed>
+std::size_t ControlRun(const char* bytes, std::size_t size, Stops stops, Passed passed) {
   std::size_t n = 0;
+  while (n + kWideGroupSize <= size) {
+    const std::size_t first = FirstBelowWide(bytes + n, static_cast<unsigned char>(kSpace));
+    n += first;
+    if (first == kWideGroupSize) continue;
+    if (stops(bytes[n])) return n;
+    passed(bytes[n++]);
+  }
   while (n < size) {
     std::uint64_t marks = GroupMarksBelow(LoadGroup(bytes + n), static_cast<unsigned char>(kSpace));
     const std::size_t left = size - n;
@@ -31,12 +41,16 @@ inline std::size_t LineRun(const char* bytes, std::size_t size) {
       n += kGroupSize;
       continue;
     }
-    // Other control characters (a TAB, say) are passed one at a time.
     n += FirstMarked(marks);
-    if (EndsLine(bytes[n])) return n;
-    ++n;
+    if (stops(bytes[n])) return n;
+    passed(bytes[n++]);
   }
   return size;
+}
+
+// The count of leading bytes of bytes[0, size) that end no line.
+inline std::size_t LineRun(const char* bytes, std::size_t size) {
+  return ControlRun(bytes, size, EndsLine, [](char) {});
 }
 
 }  // namespace fbpage

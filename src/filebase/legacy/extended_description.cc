@@ -25,33 +25,13 @@ struct Run {
 bool StopsRun(char c) { return c == kCr || c == kLf || c == kCtrlZ || c == kNul; }
 
 // The bytes of text[0, size) before the first line end, Ctrl-Z or NUL, in
-// one pass over the text: these are all control bytes, so groups of eight
-// without one pass at once. `text` has kScanSlack bytes past `size`.
+// one pass over the text. `text` has kScanSlack bytes past `size`.
 Run TextRun(const char* text, std::size_t size) {
   bool passedCode = false;
-  std::size_t n = 0;
-  while (n + kWideGroupSize <= size) {
-    const std::size_t first = FirstBelowWide(text + n, static_cast<unsigned char>(kSpace));
-    n += first;
-    if (first == kWideGroupSize) continue;
-    if (StopsRun(text[n])) return {n, passedCode};
-    passedCode = passedCode || text[n] == kCtrlA || text[n] == kEsc;
-    ++n;
-  }
-  while (n < size) {
-    std::uint64_t marks = GroupMarksBelow(LoadGroup(text + n), static_cast<unsigned char>(kSpace));
-    const std::size_t left = size - n;
-    if (left < kGroupSize) marks &= (std::uint64_t{1} << (8 * left)) - 1;
-    if (marks == 0) {
-      n += kGroupSize;
-      continue;
-    }
-    n += FirstMarked(marks);
-    if (StopsRun(text[n])) return {n, passedCode};
-    passedCode = passedCode || text[n] == kCtrlA || text[n] == kEsc;
-    ++n;
-  }
-  return {size, passedCode};
+  const std::size_t length = ControlRun(text, size, StopsRun, [&](char c) {
+    passedCode = passedCode || c == kCtrlA || c == kEsc;
+  });
+  return {length, passedCode};
 }
 
 // Appends a line (cut after 255 bytes), without display codes where it has

@@ -19,19 +19,25 @@ const std::vector<std::string> kAreas = {"A1", "A2", "A3", "A4"};
 
 class Interrupted : public Site {
  protected:
-  // Four big areas, so a run takes long enough to be caught inside the second.
-  void SetUp() override {
+  // Four big areas, the second the biggest, so that a run takes long enough
+  // to be caught inside the second even on a busy machine.
+  static FileBaseBytes Files(int count) {
     std::vector<TestFile> files;
-    for (int i = 0; i < 50000; ++i) {
+    for (int i = 0; i < count; ++i) {
       std::string name = std::to_string(i);
       name.insert(0, 1, 'F');
       name.append(".TXT");
       files.push_back({name, "12345", "a file", {}});
     }
-    const FileBaseBytes bytes = BuildFileBase(files);
+    return BuildFileBase(files);
+  }
+
+  void SetUp() override {
+    const FileBaseBytes bytes = Files(50000);
+    const FileBaseBytes second = Files(140000);  // about the most a 24-bit data offset reaches
     std::vector<std::string> lines;
     for (const std::string& code : kAreas) {
-      WriteFileBase(dir_ / "base", code, bytes);
+      WriteFileBase(dir_ / "base", code, code == kAreas[1] ? second : bytes);
       lines.push_back(code + " " + code + ".htm /dl/ Area " + code);
     }
     Configure(lines);

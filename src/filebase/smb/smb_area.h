@@ -34,13 +34,14 @@ struct Entry {
 
 // One file of the order: 8 bytes whatever the area's size.
 struct OrderSlot {
-  std::uint32_t key;     // four folded bytes of the index name; once ordered, the slot's place
+  std::uint32_t key;     // four folded bytes of the index name; in a copied area, once ordered, the slot's place
   std::uint32_t record;  // the record's place in .sid
 };
 
 // The next files of the order with their index records, headers and texts
-// read ahead in file order, so that a base whose names are not in the order
-// its files were written in costs no system call per file. Its size is fixed.
+// read ahead in file order, or taken from their group of the area's scratch
+// copy, so that a base whose names are not in the order its files were
+// written in costs no system call per file. Its size is fixed.
 struct Batch {
   static constexpr std::size_t kEntries = 4096;
   static constexpr std::size_t kHeaderBytes = 1024 * 1024;

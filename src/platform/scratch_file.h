@@ -47,21 +47,25 @@ char* PutInGroup(ScratchGroups& scratch, std::size_t group, std::size_t size);
 // Writes out what every group holds: false when a write fails.
 bool WriteOutGroups(ScratchGroups& scratch);
 
+// Lets go of the scratch file, if one is open.
+void CloseScratchGroups(ScratchGroups& scratch);
+
+// Reads the chunk at `next` (an offset + 1) into `chunk` (room bytes): its
+// runs' bytes follow its head, `size` of them; `next` becomes the chunk
+// before it (0: none). False when the read fails or comes up short.
+bool ReadChunk(const ScratchGroups& scratch, std::uint64_t& next, char* chunk, std::size_t& size);
+
 // Reads the chunks of `group` back, the newest first, each into `chunk`
 // (room bytes), and hands each chunk's runs, as one stretch of bytes, to
 // take(bytes, size): false when a read fails, or when take does.
 template <typename Take>
-bool ReadGroup(const ScratchGroups& scratch, std::size_t group, char* chunk, Take take);
-
-void CloseScratchGroups(ScratchGroups& scratch);
-
-bool ReadChunk(const ScratchGroups& scratch, std::uint64_t& next, char* chunk, std::size_t& size);
-
-template <typename Take>
 bool ReadGroup(const ScratchGroups& scratch, std::size_t group, char* chunk, Take take) {
   for (std::uint64_t next = scratch.last[group]; next != 0;) {
+    const std::uint64_t at = next;
     std::size_t size = 0;
-    if (!ReadChunk(scratch, next, chunk, size) || !take(static_cast<const char*>(chunk + ScratchGroups::kChunkHead), size)) {
+    // Each chunk names one written before it: anything else is no chain of ours.
+    if (!ReadChunk(scratch, next, chunk, size) || next >= at ||
+        !take(static_cast<const char*>(chunk + ScratchGroups::kChunkHead), size)) {
       return false;
     }
   }

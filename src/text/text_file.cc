@@ -54,16 +54,14 @@ IoStatus Flush(TextWriter& writer) {
   return status;
 }
 
-// Writes out the first chunk; what was buffered past it, less than a line's
-// space, moves to the front.
+}  // namespace
+
 IoStatus WriteChunk(TextWriter& writer) {
   const IoStatus status = platform::WritePending(writer.pending, writer.buffer, kWriteChunkSize);
   writer.used -= kWriteChunkSize;
   std::memcpy(writer.buffer, writer.buffer + kWriteChunkSize, writer.used);
   return status;
 }
-
-}  // namespace
 
 IoStatus OpenTextForReading(std::string_view name, TextReader& reader) {
   platform::FileName resolved = platform::ResolveName(name);
@@ -126,20 +124,6 @@ IoStatus CloseText(TextReader& reader) { return platform::Close(reader.file); }
 IoStatus CreateTextForWriting(std::string_view finalName, TextWriter& writer) {
   writer.used = 0;
   return platform::CreatePending(finalName, writer.pending);
-}
-
-IoStatus BeginLine(TextWriter& writer, char*& bytes) {
-  if (writer.used >= kWriteChunkSize) {
-    const IoStatus status = WriteChunk(writer);
-    if (!status.ok()) return status;
-  }
-  bytes = writer.buffer + writer.used;
-  return {};
-}
-
-void EndLine(TextWriter& writer, std::size_t length) {
-  std::memcpy(writer.buffer + writer.used + length, kLineEnd, sizeof kLineEnd);
-  writer.used += length + sizeof kLineEnd;
 }
 
 IoStatus WriteTextLine(TextWriter& writer, const ShortText& line) {

@@ -68,14 +68,32 @@ struct TextWriter {
 IoStatus CreateTextForWriting(std::string_view finalName, TextWriter& writer);
 IoStatus WriteTextLine(TextWriter& writer, const ShortText& line);
 
+// Writes out the first chunk; what was buffered past it, less than a line's
+// room, moves to the front.
+IoStatus WriteChunk(TextWriter& writer);
+
 // A line composed in place, straight into the buffer: BeginLine writes out
 // a whole chunk when one is buffered, keeping the bytes past it, and gives
 // where the line starts, with kLineRoom bytes and a line end free; the line
 // is composed there, whole, and EndLine adds CR LF after its `length`
 // bytes. WriteTextLine begins its lines the same way, so a chunk is written
-// out at the first line begun with a chunk or more buffered.
-IoStatus BeginLine(TextWriter& writer, char*& bytes);
-void EndLine(TextWriter& writer, std::size_t length);
+// out at the first line begun with a chunk or more buffered. Every line
+// passes here, so both are kept in line where they are used.
+inline IoStatus BeginLine(TextWriter& writer, char*& bytes) {
+  if (writer.used >= kWriteChunkSize) {
+    const IoStatus status = WriteChunk(writer);
+    if (!status.ok()) return status;
+  }
+  bytes = writer.buffer + writer.used;
+  return {};
+}
+
+inline void EndLine(TextWriter& writer, std::size_t length) {
+  writer.buffer[writer.used + length] = kCr;
+  writer.buffer[writer.used + length + 1] = kLf;
+  writer.used += length + 2;
+}
+
 // Writes out what is buffered and closes the file.
 IoStatus CloseText(TextWriter& writer);
 // Gives the closed file its final name.

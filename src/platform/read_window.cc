@@ -15,25 +15,34 @@ bool MovingForward(const ReadWindow& window, std::uint64_t position) {
   return !window.filled || (position >= window.start && position - window.start < window.held + ReadWindow::kSize);
 }
 
+// True when the window holds all `want` bytes at `position`.
+bool Holds(const ReadWindow& window, std::uint64_t position, std::size_t want) {
+  return window.filled && position >= window.start && position - window.start <= window.held &&
+         want <= window.held - (position - window.start);
+}
+
+// Fills the window from `position` on; its reads are the seam's unless `ahead`.
+IoStatus Refill(File file, ReadWindow& window, std::uint64_t position, bool ahead) {
+  window.filled = false;
+  const IoStatus status = ahead ? ReadAheadAt(file, position, window.bytes, ReadWindow::kSize, window.held)
+                                : ReadUpToAt(file, position, window.bytes, ReadWindow::kSize, window.held);
+  if (!status.ok()) return status;
+  window.start = position;
+  window.filled = true;
+  return {};
+}
+
 }  // namespace
 
 IoStatus ReadThroughWindow(File file, ReadWindow& window, std::uint64_t position, char* buffer, std::size_t want,
                            std::size_t& got) {
   got = 0;
-  const bool inWindow = window.filled && position >= window.start && position - window.start <= window.held &&
-                        want <= window.held - (position - window.start);
-  if (!inWindow) {
+  if (!Holds(window, position, want)) {
     // A record bigger than the window, or one out of the forward run, is read on its own.
     if (want > ReadWindow::kSize || !MovingForward(window, position)) {
       return ReadUpToAt(file, position, buffer, want, got);
     }
-    window.filled = false;
-    if (const IoStatus status = ReadUpToAt(file, position, window.bytes, ReadWindow::kSize, window.held);
-        !status.ok()) {
-      return status;
-    }
-    window.start = position;
-    window.filled = true;
+    if (const IoStatus status = Refill(file, window, position, false); !status.ok()) return status;
   } else if (const IoStatus status = ReadHeld(file); !status.ok()) {
     return status;
   }
@@ -45,18 +54,19 @@ IoStatus ReadThroughWindow(File file, ReadWindow& window, std::uint64_t position
 
 const char* ReadAheadThroughWindow(File file, ReadWindow& window, std::uint64_t position, std::size_t want,
                                    char* spare) {
-  const bool inWindow = window.filled && position >= window.start && position - window.start <= window.held &&
-                        want <= window.held - (position - window.start);
-  if (inWindow) return window.bytes + (position - window.start);
-  std::size_t got = 0;
+  if (Holds(window, position, want)) return window.bytes + (position - window.start);
   if (want > ReadWindow::kSize || !MovingForward(window, position)) {
+    std::size_t got = 0;
     return ReadAheadAt(file, position, spare, want, got).ok() && got == want ? spare : nullptr;
   }
-  window.filled = false;
-  if (!ReadAheadAt(file, position, window.bytes, ReadWindow::kSize, window.held).ok()) return nullptr;
-  window.start = position;
-  window.filled = true;
+  if (!Refill(file, window, position, true).ok()) return nullptr;
   return window.held >= want ? window.bytes : nullptr;
+}
+
+void SortByPosition(GatherItem* items, std::size_t count) {
+  // A listing in upload order wants its records in file order already.
+  const auto before = [](const GatherItem& a, const GatherItem& b) { return a.position < b.position; };
+  if (!std::is_sorted(items, items + count, before)) std::sort(items, items + count, before);
 }
 
 IoStatus ReadThroughWindowAt(File file, ReadWindow& window, std::uint64_t position, char* buffer,
@@ -89,9 +99,7 @@ bool GatherRecords(File file, ReadWindow& window, GatherItem* items, std::size_t
   constexpr std::uint64_t kSkipFrom = 16 * 1024;
   EmptyWindow(window);
   if (size > ReadWindow::kSize) return false;
-  // A listing in upload order wants its records in file order already.
-  const auto before = [](const GatherItem& a, const GatherItem& b) { return a.position < b.position; };
-  if (!std::is_sorted(items, items + count, before)) std::sort(items, items + count, before);
+  SortByPosition(items, count);
   for (std::size_t first = 0; first < count;) {
     const std::uint64_t start = items[first].position;
     std::uint64_t end = start + size;

@@ -50,6 +50,9 @@ struct GatherItem {
   std::uint32_t slot;
 };
 
+// Sorts the items by position, at no cost beyond a look when they are.
+void SortByPosition(GatherItem* items, std::size_t count);
+
 // Reads the `size`-byte records at the items' positions into out + slot *
 // size, in as many reads as the window's size and the gaps between them
 // need: the items are sorted by position and the file swept forward, so

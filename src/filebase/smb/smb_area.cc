@@ -153,13 +153,6 @@ void Sweep(platform::File file, Batch& batch, std::size_t count, std::size_t min
   }
 }
 
-void SortWanted(Batch& batch, std::size_t count) {
-  const auto before = [](const platform::GatherItem& a, const platform::GatherItem& b) {
-    return a.position < b.position;
-  };
-  if (!std::is_sorted(batch.wanted, batch.wanted + count, before)) std::sort(batch.wanted, batch.wanted + count, before);
-}
-
 bool LoadGroup(Area& area);
 
 // Reads ahead the index records and headers of the order's next files.
@@ -169,15 +162,15 @@ void FillBatch(Area& area) {
   Batch& batch = *area.batch;
   batch.first = area.next;
   batch.count = std::min(Batch::kEntries, area.order.size() - area.next);
-  for (std::size_t i = 0; i < batch.count; ++i) {
-    batch.headers[i] = batch.texts[i] = {};
-    batch.wanted[i] = {std::uint64_t{area.order[batch.first + i].record} * IndexLayout::kSize,
-                       static_cast<std::uint32_t>(i)};
-  }
+  for (std::size_t i = 0; i < batch.count; ++i) batch.headers[i] = batch.texts[i] = {};
   if (area.scratch.groups != 0) {
     batch.indexHeld = batch.textsSwept = LoadGroup(area);
     if (batch.indexHeld) return;
     for (std::size_t i = 0; i < batch.count; ++i) batch.headers[i] = batch.texts[i] = {};
+  }
+  for (std::size_t i = 0; i < batch.count; ++i) {
+    batch.wanted[i] = {std::uint64_t{area.order[batch.first + i].record} * IndexLayout::kSize,
+                       static_cast<std::uint32_t>(i)};
   }
   batch.textsSwept = false;
   batch.indexHeld = platform::GatherRecords(area.index, area.indexReads, batch.wanted, batch.count,
@@ -189,7 +182,7 @@ void FillBatch(Area& area) {
     if (at < area.base.headerOffset || at > area.headersSize || area.headersSize - at < HeaderLayout::kSize) continue;
     batch.wanted[count++] = {at, static_cast<std::uint32_t>(i)};
   }
-  SortWanted(batch, count);
+  platform::SortByPosition(batch.wanted, count);
   Sweep(area.headers, batch, count, HeaderLayout::kSize, batch.headerBytes, Batch::kHeaderBytes, batch.headers,
         [](std::size_t, const char* bytes) { return std::size_t{Read16(bytes + HeaderLayout::kLengthOffset)}; });
 }
@@ -224,7 +217,7 @@ void SweepTexts(Area& area, std::size_t slot) {
     batch.texts[i].length = static_cast<std::uint32_t>(want);  // until the sweep: the length wanted
     batch.wanted[count++] = {start, static_cast<std::uint32_t>(i)};
   }
-  SortWanted(batch, count);
+  platform::SortByPosition(batch.wanted, count);
   // The sweep learns each text's length from its mark, which it then overwrites.
   const auto lengthOf = [&batch](std::size_t k, const char*) {
     return std::size_t{batch.texts[batch.wanted[k].slot].length};

@@ -177,8 +177,9 @@ IoStatus CreatePending(std::string_view finalName, PendingFile& pending) {
 IoStatus WritePending(PendingFile& pending, const char* bytes, std::size_t count) {
   const IoStatus status = WriteAll(pending.file, bytes, count);
   if (!status.ok()) return status;
-  // Compared piece by piece, so no page is held in memory.
-  char old[8192];
+  // Compared piece by piece, so no page is held in memory; a piece is as
+  // large as a page's writes usually are, so each write takes one read.
+  char old[32 * 1024];
   for (std::size_t done = 0; pending.old.fd >= 0 && done < count;) {
     const std::size_t want = std::min(sizeof old, count - done);
     std::size_t got = 0;

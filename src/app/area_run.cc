@@ -1,9 +1,12 @@
 #include "app/area_run.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "app/console_output.h"
+#include "app/entry_handoff.h"
 #include "app/page_file.h"
 #include "filebase/legacy/extended_description.h"
 #include "filebase/legacy/file_entry.h"
@@ -44,6 +47,9 @@ struct CurrentInputs {
   smb::PackedLines lines;  // reused for every described file
   PageEntry page;
 };
+
+// A block holds the largest entry of either format.
+static_assert(EntryBlock::kSize >= PackedEntrySize(std::max(sizeof(ExtendedDescription::packed), smb::kPackedLinesMax)));
 
 // Each kind of inputs gives: OpenInputs (after which the page is created),
 // NextEntry (`done` after the last, else `entry` and its size in bytes for
@@ -123,6 +129,53 @@ Failure WriteEntry(PageFile& page, const ShortText& urlPrefix, const PageEntry& 
   return Check(Place::kWriteAreaEntry, status, page.path);
 }
 
+// Fills blocks with the area's entries in turn. An entry read when its block
+// is full waits for the next block; the inputs keep its bytes until the
+// next read.
+template <typename Inputs>
+struct EntryReader {
+  Inputs& inputs;
+  Failure& failure;
+  const PageEntry* waiting = nullptr;
+  std::int64_t waitingBytes = 0;
+
+  bool Fill(EntryBlock& block) {
+    for (;;) {
+      if (waiting == nullptr) {
+        bool done = false;
+        failure = NextEntry(inputs, waiting, waitingBytes, done);
+        if (failure.failed() || done) {
+          waiting = nullptr;
+          block.last = true;
+          return false;
+        }
+      }
+      if (!PackEntry(block, *waiting, waitingBytes)) return true;
+      waiting = nullptr;
+    }
+  }
+};
+
+// Every entry of the area, read on one side and written on the other.
+template <typename Inputs>
+Failure WriteEntries(Inputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
+  const auto handoff = std::make_unique<EntryHandoff>();
+  EntryReader<Inputs> reader{inputs, handoff->readFailure};
+  PageEntry entry;
+  return HandEntries(
+      *handoff, [&reader](EntryBlock& block) { return reader.Fill(block); },
+      [&](const EntryBlock& block) -> Failure {
+        for (std::size_t at = 0; at < block.used;) {
+          std::int64_t bytes = 0;
+          UnpackEntry(block, at, entry, bytes);
+          FBPAGE_RETURN_IF_FAILED(WriteEntry(page, urlPrefix, entry));
+          totals.fileCount += 1;
+          totals.totalBytes += bytes;
+        }
+        return {};
+      });
+}
+
 // Everything from the heading to the published page; the inputs are open.
 template <typename Inputs>
 Failure WritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const ShortText& urlPrefix) {
@@ -134,16 +187,7 @@ Failure WritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, co
                                 }), page.path));
 
   AreaTotals totals;
-  for (;;) {
-    const PageEntry* entry = nullptr;
-    std::int64_t bytes = 0;
-    bool done = false;
-    FBPAGE_RETURN_IF_FAILED(NextEntry(inputs, entry, bytes, done));
-    if (done) break;
-    FBPAGE_RETURN_IF_FAILED(WriteEntry(page, urlPrefix, *entry));
-    totals.fileCount += 1;
-    totals.totalBytes += bytes;
-  }
+  FBPAGE_RETURN_IF_FAILED(WriteEntries(inputs, page, urlPrefix, totals));
 
   const ShortText totalsLine = TotalsLine(totals);
   for (const std::string_view line : {kSeparatorLine, totalsLine.view(), kSeparatorLine, kBodyEndLine}) {

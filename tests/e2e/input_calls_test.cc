@@ -72,7 +72,7 @@ std::vector<std::size_t> ShuffledSlots(std::size_t count) {
 
 class InputCalls : public Site {
  protected:
-  // The system calls of a run over one area of `count` files, but its
+  // The system calls of a run over one area of `count` files, but its waits and
   // writes, with no page of an earlier run to replace.
   long CallsForArea(std::size_t count) { return CallsFor(BuildFileBase(HalfDescribed(count))); }
 
@@ -97,7 +97,9 @@ class InputCalls : public Site {
     const TracedRun traced = CountSystemCalls(program_, dir_.path());
     EXPECT_EQ(traced.run.exitStatus, 0) << traced.run.err;
     EXPECT_TRUE(traced.run.out.ends_with(" .. done!\r\n")) << traced.run.out;
-    return traced.calls - traced.writes;
+    // How often the run's two threads wait for each other depends on the
+    // machine's timing, not on the inputs.
+    return traced.calls - traced.writes - traced.waits;
   }
 };
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 
 #include "platform/fault_seam.h"
 
@@ -34,6 +35,8 @@ struct Shrinking {
 };
 std::vector<Shrinking> shrinks;
 std::map<int, std::string> openNames;  // descriptor -> the name it was opened by
+// A run reads its inputs on one thread and writes its pages on another.
+std::mutex planMutex;
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -45,6 +48,7 @@ bool ParseNumber(std::string_view text, int& value) {
 }
 
 int FaultFor(Operation operation, int fd, std::string_view name) {
+  const std::lock_guard lock(planMutex);
   std::string_view file = name;
   if (fd >= 0) {
     const auto found = openNames.find(fd);
@@ -67,7 +71,10 @@ int FaultFor(Operation operation, int fd, std::string_view name) {
   return 0;
 }
 
-void NoteOpenedName(int fd, std::string_view name) { openNames[fd] = std::string(name); }
+void NoteOpenedName(int fd, std::string_view name) {
+  const std::lock_guard lock(planMutex);
+  openNames[fd] = std::string(name);
+}
 
 std::vector<std::string_view> Parts(std::string_view text) {
   std::vector<std::string_view> parts;

@@ -19,7 +19,7 @@ void Require(bool ok) {
   if (!ok) std::abort();
 }
 
-int Wait(pid_t pid) {
+int WaitFor(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, __WALL) < 0) Require(errno == EINTR);
   return status;
@@ -47,36 +47,44 @@ TracedRun CountSystemCalls(const std::string& program, const std::string& workin
   }
   ::close(hold[0]);
   Require(::ptrace(PTRACE_ATTACH, pid, nullptr, nullptr) == 0);
-  int status = Wait(pid);
+  int status = WaitFor(pid);
   Require(WIFSTOPPED(status));
-  Require(::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0);
+  // Each thread the program starts is traced from its start too.
+  Require(::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+                   PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACECLONE) == 0);
   const char byte = 1;
   Require(::write(hold[1], &byte, 1) == 1);
   ::close(hold[1]);
 
   TracedRun traced;
   bool started = false;
-  int deliver = 0;
+  Require(::ptrace(PTRACE_SYSCALL, pid, nullptr, 0) == 0);
   for (;;) {
-    Require(::ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) == 0);
-    deliver = 0;
-    status = Wait(pid);
-    if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+    pid_t thread = 0;
+    while ((thread = ::waitpid(-1, &status, __WALL)) < 0) Require(errno == EINTR);
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      if (thread == pid) break;
+      continue;  // a thread that ended
+    }
     if (!WIFSTOPPED(status)) continue;
     const int signal = WSTOPSIG(status);
+    int deliver = 0;
     if (signal == (SIGTRAP | 0x80)) {
       __ptrace_syscall_info info{};
-      Require(::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0);
+      Require(::ptrace(PTRACE_GET_SYSCALL_INFO, thread, sizeof info, &info) > 0);
       // Counted from the exec on: the attach finds the child anywhere in
       // its setup before it.
       if (info.op == PTRACE_SYSCALL_INFO_ENTRY && (started || info.entry.nr == SYS_execve)) {
         started = true;
         ++traced.calls;
         if (info.entry.nr == SYS_write) ++traced.writes;
+        if (info.entry.nr == SYS_futex) ++traced.waits;
       }
     } else if (signal != SIGTRAP && signal != SIGSTOP) {
       deliver = signal;  // the program's own signal, passed on
     }
+    // A thread may have ended between its stop and this restart.
+    ::ptrace(PTRACE_SYSCALL, thread, nullptr, deliver);
   }
   if (WIFEXITED(status)) traced.run.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) traced.run.signal = WTERMSIG(status);

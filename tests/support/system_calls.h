@@ -13,6 +13,7 @@ struct TracedRun {
   RunResult run;
   long calls = 0;   // every system call, from its start to its exit
   long writes = 0;  // of them, write calls (pages and console)
+  long waits = 0;   // futex calls: one thread of the run waiting for the other
 };
 
 // Runs `program` as RunProgram does, counting its system calls.

@@ -438,11 +438,15 @@ Failure OpenArea(std::string_view basePath, Area& area, std::chrono::millisecond
   area.batch->first = area.batch->count = 0;
   platform::CloseScratchGroups(area.scratch);
   FBPAGE_RETURN_IF_FAILED(OrderIndex(area));
-  Scatter(area);
+  area.copyDue = true;
   return {};
 }
 
 Failure ReadEntry(Area& area, Entry& entry, bool& done) {
+  if (area.copyDue) {
+    area.copyDue = false;
+    Scatter(area);
+  }
   Batch& batch = *area.batch;
   while (area.next < area.order.size()) {
     if (area.next - batch.first >= batch.count) FillBatch(area);

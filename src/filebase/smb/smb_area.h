@@ -83,20 +83,21 @@ struct Area {
   // grouped by the batch of the order each file falls in; a batch then reads
   // its group instead of sweeping the base's files. Not open: no copy.
   platform::ScratchGroups scratch;
+  bool copyDue = false;  // the copy is made at the first read of an entry
 };
 
 // Opens `basePath` + ".shd" and ".sid", takes the shared lock (waiting up to
 // `lockRetry` while the BBS holds its lock: error 5, "file base is busy"),
-// checks the base header, orders the index and, for an area of more than one
-// batch, copies it to a scratch file where one can be made (the .sdt is then
-// opened there when a file has a text; where it does not open, each text is
-// read at its file as ever). A base header that is short,
+// checks the base header and orders the index. A base header that is short,
 // of another kind, too old or a message base's is error 100 with a reason.
 Failure OpenArea(std::string_view basePath, Area& area,
                  std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod);
 
 // Reads the next live file into `entry`; `done` is true, and `entry` left as
-// it is, after the last. Deleted headers and records numbered 0 are passed
+// it is, after the last. The first read of an area of more than one batch
+// copies it to a scratch file where one can be made (the .sdt is then opened
+// there when a file has a text; where it does not open, each text is read at
+// its file as ever), so the copy is made by whoever reads the entries. Deleted headers and records numbered 0 are passed
 // over. The .sdt is opened at the first file with a text field. A header or
 // data field outside its file or not made as a file's is error 100, the
 // reason naming the offset.

@@ -1,0 +1,15 @@
+// A second thread of the run, for work beside the main one. It starts with
+// every signal blocked, so that breaks and terminations always reach the
+// main thread, whose handlers look after the pages.
+#pragma once
+
+#include <functional>
+#include <thread>
+
+namespace fbpage::platform {
+
+// Starts `body` on a thread of its own. False, with `thread` left as it
+// was, when the system gives no thread: the caller then does the work itself.
+bool StartWorkerThread(std::thread& thread, std::function<void()> body);
+
+}  // namespace fbpage::platform

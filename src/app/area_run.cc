@@ -107,7 +107,7 @@ void CloseInputsQuietly(CurrentInputs& inputs) { smb::CloseAreaQuietly(inputs.ar
 // The lines of one file, the link and description lines composed straight
 // into the page's buffer. Only the first write that fails is reported, so
 // the lines pass on a plain status and it is checked once.
-Failure WriteEntry(PageFile& page, const ShortText& urlPrefix, const PageEntry& entry) {
+Failure WriteEntry(PageFile& page, const ShortText& urlPrefix, const PackedEntry& entry) {
   IoStatus status = WriteTextLine(page.writer, ShortText(kSeparatorLine));
   if (status.ok()) {
     status = PutComposedLine(page, [&](char* space) {
@@ -117,7 +117,7 @@ Failure WriteEntry(PageFile& page, const ShortText& urlPrefix, const PageEntry& 
   if (entry.extended.empty()) {
     if (status.ok()) {
       status = PutComposedLine(
-          page, [&](char* space) { return ComposeDescriptionLine(space, entry.description.view()); });
+          page, [&](char* space) { return ComposeDescriptionLine(space, entry.description); });
     }
   } else {
     ExtendedLines lines = entry.extended;
@@ -161,16 +161,14 @@ template <typename Inputs>
 Failure WriteEntries(Inputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
   const auto handoff = std::make_unique<EntryHandoff>();
   EntryReader<Inputs> reader{inputs, handoff->readFailure};
-  PageEntry entry;
   return HandEntries(
       *handoff, [&reader](EntryBlock& block) { return reader.Fill(block); },
       [&](const EntryBlock& block) -> Failure {
         for (std::size_t at = 0; at < block.used;) {
-          std::int64_t bytes = 0;
-          UnpackEntry(block, at, entry, bytes);
+          const PackedEntry entry = UnpackEntry(block, at);
           FBPAGE_RETURN_IF_FAILED(WriteEntry(page, urlPrefix, entry));
           totals.fileCount += 1;
-          totals.totalBytes += bytes;
+          totals.totalBytes += entry.bytes;
         }
         return {};
       });

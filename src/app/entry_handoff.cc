@@ -38,16 +38,18 @@ bool PackEntry(EntryBlock& block, const PageEntry& entry, std::int64_t bytes) {
   return true;
 }
 
-void UnpackEntry(const EntryBlock& block, std::size_t& at, PageEntry& entry, std::int64_t& bytes) {
-  entry.fileName.Assign(TakeText(block.bytes, at));
-  entry.sizeText.Assign(TakeText(block.bytes, at));
-  entry.description.Assign(TakeText(block.bytes, at));
+PackedEntry UnpackEntry(const EntryBlock& block, std::size_t& at) {
+  PackedEntry entry;
+  entry.fileName = TakeText(block.bytes, at);
+  entry.sizeText = TakeText(block.bytes, at);
+  entry.description = TakeText(block.bytes, at);
   std::uint32_t extendedSize = 0;
   std::memcpy(&extendedSize, block.bytes + at, 4);
   entry.extended = ExtendedLines{std::string_view(block.bytes + at + 4, extendedSize)};
   at += 4 + extendedSize;
-  std::memcpy(&bytes, block.bytes + at, 8);
+  std::memcpy(&entry.bytes, block.bytes + at, 8);
   at += 8;
+  return entry;
 }
 
 EntryBlock* BlockToFill(EntryHandoff& handoff) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -37,12 +38,20 @@ struct EntryBlock {
   char bytes[kSize];
 };
 
+// An entry as the page writer takes it from its block: its bytes stay there.
+struct PackedEntry {
+  std::string_view fileName;
+  std::string_view sizeText;
+  std::string_view description;
+  ExtendedLines extended;
+  std::int64_t bytes = 0;  // for the totals
+};
+
 // Appends the entry and its size in bytes to the block; false, the block
 // unchanged, when it does not fit.
 bool PackEntry(EntryBlock& block, const PageEntry& entry, std::int64_t bytes);
-// Takes the entry packed at `at`, which moves past it. The extended lines
-// stay in the block.
-void UnpackEntry(const EntryBlock& block, std::size_t& at, PageEntry& entry, std::int64_t& bytes);
+// Takes the entry packed at `at`, which moves past it.
+PackedEntry UnpackEntry(const EntryBlock& block, std::size_t& at);
 
 struct EntryHandoff {
   static constexpr std::size_t kBlocks = 2;

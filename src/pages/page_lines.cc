@@ -30,16 +30,16 @@ std::size_t ComposeAreaHeadingLine(char* space, const ShortText& areaTitle) {
   return ComposeParts(space, "<body><h2><center>", areaTitle.view(), "</center></h2>");
 }
 
-std::size_t ComposeLinkLine(char* space, const ShortText& urlPrefix, const ShortText& fileName,
-                            const ShortText& sizeText) {
+std::size_t ComposeLinkLine(char* space, const ShortText& urlPrefix, std::string_view fileName,
+                            std::string_view sizeText) {
   LineInPlace line{space};
   line.Put(kLinkStart);
   line.Put(urlPrefix.view());
-  line.Put(fileName.view(), PutHrefName);
+  line.Put(fileName, PutHrefName);
   line.Put(kLinkNameEnd);
-  line.Put(fileName.view(), PutHtmlEscaped);
+  line.Put(fileName, PutHtmlEscaped);
   line.Put(kLinkSizeStart);
-  line.Put(GroupThousands(sizeText).view(), PutHtmlEscaped);
+  line.Put(GroupThousands(ShortText(sizeText)).view(), PutHtmlEscaped);
   line.Put(kLinkEnd);
   return line.used;
 }

@@ -40,8 +40,8 @@ inline constexpr std::size_t kLineSpace = kLinkStart.size() + ShortText::kCapaci
 // and gives the count of its bytes.
 std::size_t ComposeAreaTitleLine(char* space, const ShortText& areaTitle);
 std::size_t ComposeAreaHeadingLine(char* space, const ShortText& areaTitle);
-std::size_t ComposeLinkLine(char* space, const ShortText& urlPrefix, const ShortText& fileName,
-                            const ShortText& sizeText);
+std::size_t ComposeLinkLine(char* space, const ShortText& urlPrefix, std::string_view fileName,
+                            std::string_view sizeText);
 std::size_t ComposeDescriptionLine(char* space, std::string_view text);
 // Parts of at most 255 bytes each, joined as they are: for lines made of
 // the sysop's own texts.

@@ -57,18 +57,14 @@ TEST_P(PackedEntries, ComeBackAsTheyWent) {
   ASSERT_TRUE(PackEntry(*block, entry, c.bytes));
 
   std::size_t at = 0;
-  PageEntry first;
-  std::int64_t bytes = 0;
-  UnpackEntry(*block, at, first, bytes);
-  EXPECT_EQ(bytes, 7);
-  PageEntry back;
-  UnpackEntry(*block, at, back, bytes);
+  EXPECT_EQ(UnpackEntry(*block, at).bytes, 7);
+  const PackedEntry back = UnpackEntry(*block, at);
   EXPECT_EQ(at, block->used);
-  EXPECT_EQ(back.fileName.view(), c.fileName);
-  EXPECT_EQ(back.sizeText.view(), c.sizeText);
-  EXPECT_EQ(back.description.view(), c.description);
+  EXPECT_EQ(back.fileName, c.fileName);
+  EXPECT_EQ(back.sizeText, c.sizeText);
+  EXPECT_EQ(back.description, c.description);
   EXPECT_EQ(back.extended.packed, lines);
-  EXPECT_EQ(bytes, c.bytes);
+  EXPECT_EQ(back.bytes, c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PackedEntries, ::testing::ValuesIn(kPackCases),
@@ -130,11 +126,10 @@ struct Sides {
 
   Failure Empty(const EntryBlock& block) {
     for (std::size_t at = 0; at < block.used;) {
-      PageEntry got;
-      std::int64_t bytes = 0;
-      UnpackEntry(block, at, got, bytes);
+      const PackedEntry got = UnpackEntry(block, at);
+      const std::int64_t bytes = got.bytes;
       if (static_cast<long>(names.size()) == writeFailsAt) return WriteFailure();
-      names.emplace_back(got.fileName.view());
+      names.emplace_back(got.fileName);
       sizes.push_back(bytes);
       std::string_view line;
       ExtendedLines extended = got.extended;

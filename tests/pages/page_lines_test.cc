@@ -18,7 +18,7 @@ using testing::Text;
 // in a space of the size the page writer gives.
 std::string LinkLine(const ShortText& prefix, const ShortText& name, const ShortText& size) {
   char space[kLineSpace];
-  return std::string(space, ComposeLinkLine(space, prefix, name, size));
+  return std::string(space, ComposeLinkLine(space, prefix, name.view(), size.view()));
 }
 
 std::string LinkLine(const std::string& prefix, const std::string& name, const std::string& size) {

@@ -1,6 +1,7 @@
 #include "platform/worker_thread.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <system_error>
@@ -8,7 +9,19 @@
 
 namespace fbpage::platform {
 
+namespace {
+
+bool MoreThanOneProcessor() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  // Where the mask cannot be learned, the thread is tried.
+  return ::sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
+}
+
+}  // namespace
+
 bool StartWorkerThread(std::thread& thread, std::function<void()> body) {
+  if (!MoreThanOneProcessor()) return false;
   // A new thread takes its creator's mask, so every signal is blocked from
   // its first instruction on; the creator's own mask is put back at once.
   sigset_t all;

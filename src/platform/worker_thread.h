@@ -9,7 +9,9 @@
 namespace fbpage::platform {
 
 // Starts `body` on a thread of its own. False, with `thread` left as it
-// was, when the system gives no thread: the caller then does the work itself.
+// was, when the system gives no thread, or the process may run on one
+// processor only, where two threads would only take turns on it at more
+// cost: the caller then does the work itself.
 bool StartWorkerThread(std::thread& thread, std::function<void()> body);
 
 }  // namespace fbpage::platform

@@ -1,0 +1,74 @@
+// An area's entries are read on a thread of their own where the run may use
+// more than one processor; on one, reading and writing take turns on one
+// thread. Both give the same pages, over areas of many blocks of entries and
+// an entry of the largest size.
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e_fixture.h"
+#include "smb_writer.h"
+
+namespace fbpage::testing {
+namespace {
+
+// Runs the program on the first processor the test may use alone, then
+// gives the test back its processors.
+RunResult RunOnOneProcessor(const std::string& program, const std::string& directory) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  EXPECT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  EXPECT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  RunResult run = RunProgram(program, directory);
+  EXPECT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  return run;
+}
+
+class OneProcessor : public Site {};
+
+TEST_F(OneProcessor, GivesThePagesOfARunOnMany) {
+  std::vector<TestFile> legacy;
+  for (int i = 0; i < 3000; ++i) {
+    TestFile file{"F" + std::to_string(i) + ".ZIP", std::to_string(i * 37), "About " + std::to_string(i) + " & co", {}};
+    if (i % 3 == 0) file.extended = {"First line of " + std::to_string(i), std::string(200, 'x'), "<last>"};
+    legacy.push_back(file);
+  }
+  Area("OLD", legacy);
+  std::vector<SmbTestFile> current;
+  for (std::size_t i = 0; i < 400; ++i) {
+    SmbTestFile file{.name = "C" + std::to_string(i) + ".ZIP", .summary = "Current " + std::to_string(i), .size = i};
+    if (i % 2 == 0) file.text = "One\r\nTwo \x01hlines\r\n";
+    if (i == 150) file.text = std::string(70000, 't');  // the largest entry: 64 KiB of text
+    current.push_back(file);
+  }
+  WriteSmbBase(dir_ / "base", "NEW", BuildSmbBase(current));
+  Configure({"OLD old.htm /dl/ Area OLD", "NEW new.htm /dl/ Area NEW"});
+
+  const RunResult many = Run();
+  ASSERT_EQ(many.exitStatus, 0) << many.err;
+  const std::string oldPage = Page("old.htm"), newPage = Page("new.htm");
+  ExpectWellFormedAreaPage(oldPage, "OLD", legacy.size(), 3);
+  ExpectWellFormedAreaPage(newPage, "NEW", current.size(), 2);
+
+  std::filesystem::remove(dir_ / "www/old.htm");
+  std::filesystem::remove(dir_ / "www/new.htm");
+  const RunResult one = RunOnOneProcessor(program_, dir_.path());
+  ASSERT_EQ(one.exitStatus, 0) << one.err;
+  EXPECT_EQ(one.out, many.out);
+  EXPECT_TRUE(Page("old.htm") == oldPage) << "the legacy pages differ";
+  EXPECT_TRUE(Page("new.htm") == newPage) << "the current pages differ";
+}
+
+}  // namespace
+}  // namespace fbpage::testing

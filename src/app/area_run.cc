@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -48,32 +49,45 @@ struct CurrentInputs {
   PageEntry page;
 };
 
+// The note of a described legacy file: this mark and its data offset.
+constexpr std::uint64_t kDescribedNote = std::uint64_t{1} << 32;
+
 // A block holds the largest entry of either format.
 static_assert(EntryBlock::kSize >= PackedEntrySize(std::max(sizeof(ExtendedDescription::packed), smb::kPackedLinesMax)));
 
 // Each kind of inputs gives: OpenInputs (after which the page is created),
-// NextEntry (`done` after the last, else `entry` and its size in bytes for
-// the totals), CloseInputs and CloseInputsQuietly.
+// WriteEntries, CloseInputs and CloseInputsQuietly.
 
 Failure OpenInputs(LegacyInputs& inputs) {
   FBPAGE_RETURN_IF_FAILED(MeasureIndexFile(inputs.index));
   return OpenDataFile(platform::ResolveName(ComposePath(inputs.basePath, ".dat"), *inputs.names), inputs.data);
 }
 
-Failure NextEntry(LegacyInputs& inputs, const PageEntry*& entry, std::int64_t& bytes, bool& done) {
+// The reading of a legacy area is shared by two sides: one reads the index
+// and data records, the other each described file's .exb block.
+
+// The next file from its index and data records; its note is its data
+// offset and a mark when it is described, else 0.
+bool NextRecord(LegacyInputs& inputs, PackedEntry& entry, Failure& failure) {
   // An empty index is an area with no files yet, so the end is tested first.
-  done = AtEnd(inputs.index);
-  if (done) return {};
-  FBPAGE_RETURN_IF_FAILED(ReadFileEntry(inputs.index, inputs.data, inputs.entry));
-  if (inputs.entry.hasExtended) {
-    if (inputs.exb.name.asked.empty()) {
-      inputs.exb.name = platform::ResolveName(ComposePath(inputs.basePath, ".exb"), *inputs.names);
-    }
-    FBPAGE_RETURN_IF_FAILED(ReadExtendedDescription(inputs.exb, inputs.entry.dataOffset, inputs.extended));
-    inputs.entry.page.extended = LinesOf(inputs.extended);
+  if (AtEnd(inputs.index)) return false;
+  failure = ReadFileEntry(inputs.index, inputs.data, inputs.entry);
+  if (failure.failed()) return false;
+  const std::uint64_t note = inputs.entry.hasExtended ? kDescribedNote | inputs.entry.dataOffset : 0;
+  entry = EntryToPack(inputs.entry.page, TextToLong(inputs.entry.page.sizeText), note);
+  return true;
+}
+
+// Adds the extended description a described file's note asks for.
+Failure AddExtended(LegacyInputs& inputs, PackedEntry& entry) {
+  if (entry.note == 0) return {};
+  if (inputs.exb.name.asked.empty()) {
+    inputs.exb.name = platform::ResolveName(ComposePath(inputs.basePath, ".exb"), *inputs.names);
   }
-  entry = &inputs.entry.page;
-  bytes = TextToLong(inputs.entry.page.sizeText);
+  const auto dataOffset = static_cast<std::uint32_t>(entry.note & ~kDescribedNote);
+  FBPAGE_RETURN_IF_FAILED(ReadExtendedDescription(inputs.exb, dataOffset, inputs.extended));
+  entry.extended = LinesOf(inputs.extended);
+  entry.note = 0;
   return {};
 }
 
@@ -91,14 +105,14 @@ void CloseInputsQuietly(LegacyInputs& inputs) {
 
 Failure OpenInputs(CurrentInputs& inputs) { return smb::OpenArea(inputs.basePath, inputs.area, inputs.lockRetry); }
 
-Failure NextEntry(CurrentInputs& inputs, const PageEntry*& entry, std::int64_t& bytes, bool& done) {
-  FBPAGE_RETURN_IF_FAILED(smb::ReadEntry(inputs.area, inputs.entry, done));
-  if (done) return {};
+bool NextEntry(CurrentInputs& inputs, PackedEntry& entry, Failure& failure) {
+  bool done = false;
+  failure = smb::ReadEntry(inputs.area, inputs.entry, done);
+  if (failure.failed() || done) return false;
   smb::ToPageEntry(inputs.entry, inputs.lines, inputs.page);
-  entry = &inputs.page;
   // 48 bits at most.
-  bytes = static_cast<std::int64_t>(inputs.entry.size);
-  return {};
+  entry = EntryToPack(inputs.page, static_cast<std::int64_t>(inputs.entry.size));
+  return true;
 }
 
 Failure CloseInputs(CurrentInputs& inputs) { return smb::CloseArea(inputs.area); }
@@ -129,49 +143,59 @@ Failure WriteEntry(PageFile& page, const ShortText& urlPrefix, const PackedEntry
   return Check(Place::kWriteAreaEntry, status, page.path);
 }
 
-// Fills blocks with the area's entries in turn. An entry read when its block
-// is full waits for the next block; the inputs keep its bytes until the
-// next read.
-template <typename Inputs>
-struct EntryReader {
-  Inputs& inputs;
-  Failure& failure;
-  const PageEntry* waiting = nullptr;
-  std::int64_t waitingBytes = 0;
-
-  bool Fill(EntryBlock& block) {
+// Fills blocks with the entries `next(entry, failure)` gives until it gives
+// false. An entry that does not fit its block waits for the next one; its
+// bytes stay where they are until the next call.
+template <typename Next>
+std::function<bool(EntryBlock&)> BlockFiller(Next next, Failure& failure) {
+  return [next, &failure, waiting = PackedEntry{}, isWaiting = false](EntryBlock& block) mutable {
     for (;;) {
-      if (waiting == nullptr) {
-        bool done = false;
-        failure = NextEntry(inputs, waiting, waitingBytes, done);
-        if (failure.failed() || done) {
-          waiting = nullptr;
+      if (!isWaiting) {
+        if (!next(waiting, failure)) {
           block.last = true;
           return false;
         }
+        isWaiting = true;
       }
-      if (!PackEntry(block, *waiting, waitingBytes)) return true;
-      waiting = nullptr;
+      if (!PackEntry(block, waiting)) return true;
+      isWaiting = false;
     }
-  }
-};
+  };
+}
 
-// Every entry of the area, read on one side and written on the other.
-template <typename Inputs>
-Failure WriteEntries(Inputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
-  const auto handoff = std::make_unique<EntryHandoff>();
-  EntryReader<Inputs> reader{inputs, handoff->readFailure};
-  return HandEntries(
-      *handoff, [&reader](EntryBlock& block) { return reader.Fill(block); },
-      [&](const EntryBlock& block) -> Failure {
-        for (std::size_t at = 0; at < block.used;) {
-          const PackedEntry entry = UnpackEntry(block, at);
-          FBPAGE_RETURN_IF_FAILED(WriteEntry(page, urlPrefix, entry));
-          totals.fileCount += 1;
-          totals.totalBytes += entry.bytes;
-        }
-        return {};
-      });
+Failure WriteStream(EntryStream& stream, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
+  PackedEntry entry;
+  Failure failure;
+  while (stream.Next(entry, failure)) {
+    FBPAGE_RETURN_IF_FAILED(WriteEntry(page, urlPrefix, entry));
+    totals.fileCount += 1;
+    totals.totalBytes += entry.bytes;
+  }
+  return failure;
+}
+
+// Every entry of the area, read on other threads and written here. The
+// streams end, and their threads with them, before the inputs are closed.
+Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
+  const auto entries = std::make_unique<EntryHandoff>();
+  EntryStream stream(*entries, BlockFiller([&inputs](PackedEntry& entry, Failure& failure) {
+                       return NextEntry(inputs, entry, failure);
+                     }, entries->readFailure));
+  return WriteStream(stream, page, urlPrefix, totals);
+}
+
+Failure WriteEntries(LegacyInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
+  const auto records = std::make_unique<EntryHandoff>();
+  EntryStream recordStream(*records, BlockFiller([&inputs](PackedEntry& entry, Failure& failure) {
+                             return NextRecord(inputs, entry, failure);
+                           }, records->readFailure));
+  const auto entries = std::make_unique<EntryHandoff>();
+  EntryStream stream(*entries, BlockFiller([&inputs, &recordStream](PackedEntry& entry, Failure& failure) {
+                       if (!recordStream.Next(entry, failure)) return false;
+                       failure = AddExtended(inputs, entry);
+                       return !failure.failed();
+                     }, entries->readFailure));
+  return WriteStream(stream, page, urlPrefix, totals);
 }
 
 // Everything from the heading to the published page; the inputs are open.

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -17,7 +18,6 @@
 
 #include "filebase/page_entry.h"
 #include "platform/failure.h"
-#include "platform/worker_thread.h"
 #include "text/short_text.h"
 
 namespace fbpage {
@@ -25,10 +25,10 @@ namespace fbpage {
 using platform::Failure;
 
 // An entry packs as its three texts, each after a length byte, its packed
-// extended lines after a 4-byte length, and its size for the totals in 8
-// bytes: at most this much for extended lines of `extendedBytes`.
+// extended lines after a 4-byte length, its size for the totals and its note
+// in 8 bytes each: at most this much for extended lines of `extendedBytes`.
 constexpr std::size_t PackedEntrySize(std::size_t extendedBytes) {
-  return 3 * (1 + ShortText::kCapacity) + 4 + extendedBytes + 8;
+  return 3 * (1 + ShortText::kCapacity) + 4 + extendedBytes + 8 + 8;
 }
 
 struct EntryBlock {
@@ -45,11 +45,16 @@ struct PackedEntry {
   std::string_view description;
   ExtendedLines extended;
   std::int64_t bytes = 0;  // for the totals
+  // What one reading side tells the next about the entry, when the reading
+  // of an area is shared between two.
+  std::uint64_t note = 0;
 };
 
-// Appends the entry and its size in bytes to the block; false, the block
-// unchanged, when it does not fit.
-bool PackEntry(EntryBlock& block, const PageEntry& entry, std::int64_t bytes);
+// Appends the entry to the block; false, the block unchanged, when it does
+// not fit.
+bool PackEntry(EntryBlock& block, const PackedEntry& entry);
+// The entry as it packs: views of its texts.
+PackedEntry EntryToPack(const PageEntry& entry, std::int64_t bytes, std::uint64_t note = 0);
 // Takes the entry packed at `at`, which moves past it.
 PackedEntry UnpackEntry(const EntryBlock& block, std::size_t& at);
 
@@ -74,48 +79,32 @@ EntryBlock& BlockToEmpty(EntryHandoff& handoff);
 void GiveBack(EntryHandoff& handoff);
 void StopReading(EntryHandoff& handoff);
 
-// Fills blocks with `fill(block)`, which gives false when it filled the last
-// one (setting `last`, and `readFailure` if reading failed), and empties each
-// with `empty(block)`, in order, the two taking turns over one block. Gives
-// the first failure of `empty`, else the reading side's.
-template <typename Fill, typename Empty>
-Failure TakeTurns(EntryHandoff& handoff, Fill& fill, Empty& empty) {
-  EntryBlock& block = handoff.blocks[0];
-  for (bool last = false; !last;) {
-    block.used = 0;
-    block.last = false;
-    fill(block);
-    FBPAGE_RETURN_IF_FAILED(empty(static_cast<const EntryBlock&>(block)));
-    last = block.last;
-  }
-  return std::move(handoff.readFailure);
-}
+// The taking side of a handoff: the entries of the blocks `fill` fills, one
+// by one. `fill(block)` gives false when it filled the last block (setting
+// `last`, and the handoff's `readFailure` if reading failed); it runs on a
+// thread of its own where one can be started (and `mayStartThread`), else
+// here, in turns with the taking, over one block. Ending the stream, or its
+// end of life, tells the filling side to stop and waits for it.
+class EntryStream {
+ public:
+  EntryStream(EntryHandoff& handoff, std::function<bool(EntryBlock&)> fill, bool mayStartThread = true);
+  ~EntryStream() { End(); }
+  EntryStream(const EntryStream&) = delete;
+  EntryStream& operator=(const EntryStream&) = delete;
 
-// The same, with `fill` on a thread of its own while `empty` runs here;
-// TakeTurns where no thread can be started.
-template <typename Fill, typename Empty>
-Failure HandEntries(EntryHandoff& handoff, Fill fill, Empty empty) {
-  std::thread reader;
-  if (!platform::StartWorkerThread(reader, [&handoff, &fill] {
-        while (EntryBlock* block = BlockToFill(handoff)) {
-          const bool more = fill(*block);
-          HandOver(handoff);
-          if (!more) return;
-        }
-      })) {
-    return TakeTurns(handoff, fill, empty);
-  }
-  Failure failure;
-  for (bool last = false; !last && !failure.failed();) {
-    const EntryBlock& block = BlockToEmpty(handoff);
-    failure = empty(block);
-    last = block.last;
-    GiveBack(handoff);
-  }
-  StopReading(handoff);
-  reader.join();
-  if (!failure.failed()) failure = std::move(handoff.readFailure);
-  return failure;
-}
+  // The next entry, its bytes valid until the next call; false after the
+  // last, with `failure` what ended the filling side (none at a plain end),
+  // and not to be called again.
+  bool Next(PackedEntry& entry, Failure& failure);
+  void End();
+
+ private:
+  EntryHandoff& handoff_;
+  std::function<bool(EntryBlock&)> fill_;
+  std::thread filler_;
+  bool beside_ = false;
+  const EntryBlock* block_ = nullptr;  // taken and not yet given back
+  std::size_t at_ = 0;
+};
 
 }  // namespace fbpage

@@ -29,6 +29,7 @@ struct PackCase {
   std::string fileName, sizeText, description;
   std::vector<std::string> extended;
   std::int64_t bytes;
+  std::uint64_t note;
 };
 
 void PrintTo(const PackCase& c, std::ostream* os) { *os << c.name; }
@@ -36,11 +37,11 @@ void PrintTo(const PackCase& c, std::ostream* os) { *os << c.name; }
 class PackedEntries : public ::testing::TestWithParam<PackCase> {};
 
 const PackCase kPackCases[] = {
-    {"AllEmpty", "", "", "", {}, 0},
-    {"Plain", "TOOLS.ZIP", "12345", "Some tools", {}, 12345},
+    {"AllEmpty", "", "", "", {}, 0, 0},
+    {"Plain", "TOOLS.ZIP", "12345", "Some tools", {}, 12345, 1},
     {"LongestTextsWithNulBytes", std::string(255, 'n'), std::string(255, '9'), std::string("a\0b", 3) + std::string(252, 'd'),
-     {}, -1},
-    {"ExtendedLinesOfEveryLength", "X", "1", "", {"", "one", std::string(255, 'l'), std::string("\0\r\n", 3)}, 1LL << 47},
+     {}, -1, ~std::uint64_t{0}},
+    {"ExtendedLinesOfEveryLength", "X", "1", "", {"", "one", std::string(255, 'l'), std::string("\0\r\n", 3)}, 1LL << 47, 0},
 };
 
 TEST_P(PackedEntries, ComeBackAsTheyWent) {
@@ -53,8 +54,8 @@ TEST_P(PackedEntries, ComeBackAsTheyWent) {
   entry.extended = ExtendedLines{lines};
   const auto block = std::make_unique<EntryBlock>();
   // The entry after another, so its place in the block is not the first.
-  ASSERT_TRUE(PackEntry(*block, PageEntry{}, 7));
-  ASSERT_TRUE(PackEntry(*block, entry, c.bytes));
+  ASSERT_TRUE(PackEntry(*block, EntryToPack(PageEntry{}, 7)));
+  ASSERT_TRUE(PackEntry(*block, EntryToPack(entry, c.bytes, c.note)));
 
   std::size_t at = 0;
   EXPECT_EQ(UnpackEntry(*block, at).bytes, 7);
@@ -65,6 +66,7 @@ TEST_P(PackedEntries, ComeBackAsTheyWent) {
   EXPECT_EQ(back.description, c.description);
   EXPECT_EQ(back.extended.packed, lines);
   EXPECT_EQ(back.bytes, c.bytes);
+  EXPECT_EQ(back.note, c.note);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PackedEntries, ::testing::ValuesIn(kPackCases),
@@ -77,11 +79,11 @@ TEST(PackedEntries, AnEntryThatDoesNotFitLeavesTheBlockAsItWas) {
   entry.extended = ExtendedLines{lines};
   const auto block = std::make_unique<EntryBlock>();
   std::size_t packed = 0;
-  while (PackEntry(*block, entry, 1)) ++packed;
+  while (PackEntry(*block, EntryToPack(entry, 1))) ++packed;
   const std::size_t size = block->used / packed;
   EXPECT_EQ(packed, EntryBlock::kSize / size);
   const std::size_t used = block->used;
-  EXPECT_FALSE(PackEntry(*block, entry, 1));
+  EXPECT_FALSE(PackEntry(*block, EntryToPack(entry, 1)));
   EXPECT_EQ(block->used, used);
 }
 
@@ -119,14 +121,16 @@ struct Sides {
         ++read;
         entryWaiting = true;
       }
-      if (!PackEntry(block, entry, static_cast<std::int64_t>(read - 1))) return true;
+      if (!PackEntry(block, EntryToPack(entry, static_cast<std::int64_t>(read - 1)))) return true;
       entryWaiting = false;
     }
   }
 
-  Failure Empty(const EntryBlock& block) {
-    for (std::size_t at = 0; at < block.used;) {
-      const PackedEntry got = UnpackEntry(block, at);
+  // Takes every entry the stream gives, or up to the one it fails at.
+  Failure Take(EntryStream& stream) {
+    PackedEntry got;
+    Failure failure;
+    while (stream.Next(got, failure)) {
       const std::int64_t bytes = got.bytes;
       if (static_cast<long>(names.size()) == writeFailsAt) return WriteFailure();
       names.emplace_back(got.fileName);
@@ -137,7 +141,7 @@ struct Sides {
         return Failure{Place::kNone, IoStatus{1, 0}, "a line came back wrong", {}};
       }
     }
-    return {};
+    return failure;
   }
 };
 
@@ -145,9 +149,9 @@ enum class Mode { kTwoThreads, kTurns };
 
 Failure HandOverAll(Sides& sides, Mode mode) {
   const auto handoff = std::make_unique<EntryHandoff>();
-  auto fill = [&](EntryBlock& block) { return sides.Fill(block, handoff->readFailure); };
-  auto empty = [&](const EntryBlock& block) { return sides.Empty(block); };
-  return mode == Mode::kTwoThreads ? HandEntries(*handoff, fill, empty) : TakeTurns(*handoff, fill, empty);
+  EntryStream stream(*handoff, [&](EntryBlock& block) { return sides.Fill(block, handoff->readFailure); },
+                     mode == Mode::kTwoThreads);
+  return sides.Take(stream);
 }
 
 class Handoff : public ::testing::TestWithParam<Mode> {};

@@ -79,6 +79,13 @@ TracedRun CountSystemCalls(const std::string& program, const std::string& workin
         ++traced.calls;
         if (info.entry.nr == SYS_write) ++traced.writes;
         if (info.entry.nr == SYS_futex) ++traced.waits;
+        switch (info.entry.nr) {
+          case SYS_mmap: case SYS_munmap: case SYS_mprotect: case SYS_madvise: case SYS_brk:
+            ++traced.memory;
+            break;
+          default:
+            break;
+        }
       }
     } else if (signal != SIGTRAP && signal != SIGSTOP) {
       deliver = signal;  // the program's own signal, passed on

@@ -13,7 +13,8 @@ struct TracedRun {
   RunResult run;
   long calls = 0;   // every system call, from its start to its exit
   long writes = 0;  // of them, write calls (pages and console)
-  long waits = 0;   // futex calls: one thread of the run waiting for the other
+  long waits = 0;   // futex calls: one thread of the run waiting for another
+  long memory = 0;  // mmap, munmap, mprotect, madvise and brk: the C library's memory
 };
 
 // Runs `program` as RunProgram does, counting its system calls.

@@ -38,7 +38,8 @@ bool PackEntry(EntryBlock& block, const PackedEntry& entry) {
   PutText(block.bytes, at, entry.description);
   const auto extendedSize = static_cast<std::uint32_t>(extended.size());
   std::memcpy(block.bytes + at, &extendedSize, 4);
-  std::memcpy(block.bytes + at + 4, extended.data(), extended.size());
+  // No lines is an empty view, whose data may be null.
+  if (!extended.empty()) std::memcpy(block.bytes + at + 4, extended.data(), extended.size());
   at += 4 + extended.size();
   std::memcpy(block.bytes + at, &entry.bytes, 8);
   std::memcpy(block.bytes + at + 8, &entry.note, 8);

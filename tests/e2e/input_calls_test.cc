@@ -72,8 +72,8 @@ std::vector<std::size_t> ShuffledSlots(std::size_t count) {
 
 class InputCalls : public Site {
  protected:
-  // The system calls of a run over one area of `count` files, but its waits,
-  // memory calls and writes, with no page of an earlier run to replace.
+  // The calls on files of a run over one area of `count` files but its
+  // writes and closes, with no page of an earlier run to replace.
   long CallsForArea(std::size_t count) { return CallsFor(BuildFileBase(HalfDescribed(count))); }
 
   long CallsFor(const FileBaseBytes& bytes) {
@@ -97,10 +97,7 @@ class InputCalls : public Site {
     const TracedRun traced = CountSystemCalls(program_, dir_.path());
     EXPECT_EQ(traced.run.exitStatus, 0) << traced.run.err;
     EXPECT_TRUE(traced.run.out.ends_with(" .. done!\r\n")) << traced.run.out;
-    // How often the run's threads wait for each other, and whether the C
-    // library maps memory anew for a thread or reuses what one before it had,
-    // depends on the machine's timing, not on the inputs.
-    return traced.calls - traced.writes - traced.waits - traced.memory;
+    return traced.fileCalls;
   }
 };
 

@@ -78,10 +78,10 @@ TracedRun CountSystemCalls(const std::string& program, const std::string& workin
         started = true;
         ++traced.calls;
         if (info.entry.nr == SYS_write) ++traced.writes;
-        if (info.entry.nr == SYS_futex) ++traced.waits;
         switch (info.entry.nr) {
-          case SYS_mmap: case SYS_munmap: case SYS_mprotect: case SYS_madvise: case SYS_brk:
-            ++traced.memory;
+          case SYS_open: case SYS_openat: case SYS_read: case SYS_pread64: case SYS_readv: case SYS_preadv:
+          case SYS_lseek: case SYS_fstat: case SYS_newfstatat: case SYS_fcntl: case SYS_getdents64:
+            ++traced.fileCalls;
             break;
           default:
             break;

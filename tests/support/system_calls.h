@@ -13,8 +13,11 @@ struct TracedRun {
   RunResult run;
   long calls = 0;   // every system call, from its start to its exit
   long writes = 0;  // of them, write calls (pages and console)
-  long waits = 0;   // futex calls: one thread of the run waiting for another
-  long memory = 0;  // mmap, munmap, mprotect, madvise and brk: the C library's memory
+  // Of them, the opens, reads, seeks, stats and locks of files: what a run's
+  // reading of its inputs costs. The rest also holds what the C library and a sanitizer's
+  // runtime do for the run's threads (memory, waits, their own pipes), which
+  // depends on the timing of the threads, not on the inputs.
+  long fileCalls = 0;
 };
 
 // Runs `program` as RunProgram does, counting its system calls.

@@ -59,7 +59,7 @@ PackedEntry EntryToPack(const PageEntry& entry, std::int64_t bytes, std::uint64_
 PackedEntry UnpackEntry(const EntryBlock& block, std::size_t& at);
 
 struct EntryHandoff {
-  static constexpr std::size_t kBlocks = 2;
+  static constexpr std::size_t kBlocks = 3;
   std::mutex mutex;
   std::condition_variable changed;
   std::uint64_t filled = 0;   // blocks handed to the page writer so far

@@ -9,6 +9,7 @@
 #include "app/console_output.h"
 #include "app/entry_handoff.h"
 #include "app/page_file.h"
+#include "filebase/display_codes.h"
 #include "filebase/legacy/extended_description.h"
 #include "filebase/legacy/file_entry.h"
 #include "filebase/page_entry.h"
@@ -45,8 +46,10 @@ struct CurrentInputs {
   std::string basePath;
   std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod;
   smb::Entry entry;
-  smb::PackedLines lines;  // reused for every described file
-  PageEntry page;
+  // A file's page form, reused for every file.
+  ShortText sizeText;
+  ShortText description;
+  smb::PackedLines lines;
 };
 
 // The note of a described legacy file: this mark and its data offset.
@@ -105,14 +108,31 @@ void CloseInputsQuietly(LegacyInputs& inputs) {
 
 Failure OpenInputs(CurrentInputs& inputs) { return smb::OpenArea(inputs.basePath, inputs.area, inputs.lockRetry); }
 
-bool NextEntry(CurrentInputs& inputs, PackedEntry& entry, Failure& failure) {
+// The reading of a current-format area is shared by two sides as well: one
+// reads each file's records, header and text, the other gives them their
+// page's form.
+
+// The next file as read: its description with any display codes, its size
+// only as the number, and in place of extended lines its text as read.
+bool NextFile(CurrentInputs& inputs, PackedEntry& entry, Failure& failure) {
   bool done = false;
   failure = smb::ReadEntry(inputs.area, inputs.entry, done);
   if (failure.failed() || done) return false;
-  smb::ToPageEntry(inputs.entry, inputs.lines, inputs.page);
+  const smb::Entry& file = inputs.entry;
   // 48 bits at most.
-  entry = EntryToPack(inputs.page, static_cast<std::int64_t>(inputs.entry.size));
+  entry = {file.fileName.view(), {}, file.description.view(),
+           ExtendedLines{file.extendedText.substr(0, smb::kExtendedTextMax)}, static_cast<std::int64_t>(file.size)};
   return true;
+}
+
+// A file NextFile gave in its page's form: its size as decimal text, its
+// description without display codes, the lines of its text.
+void ToPageForm(CurrentInputs& inputs, PackedEntry& entry) {
+  inputs.sizeText = LongToText(entry.bytes);
+  inputs.description = WithoutDisplayCodes(entry.description);
+  entry.sizeText = inputs.sizeText.view();
+  entry.description = inputs.description.view();
+  entry.extended = smb::PackTextLines(entry.extended.packed, inputs.lines);
 }
 
 Failure CloseInputs(CurrentInputs& inputs) { return smb::CloseArea(inputs.area); }
@@ -177,9 +197,15 @@ Failure WriteStream(EntryStream& stream, PageFile& page, const ShortText& urlPre
 // Every entry of the area, read on other threads and written here. The
 // streams end, and their threads with them, before the inputs are closed.
 Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
+  const auto files = std::make_unique<EntryHandoff>();
+  EntryStream fileStream(*files, BlockFiller([&inputs](PackedEntry& entry, Failure& failure) {
+                           return NextFile(inputs, entry, failure);
+                         }, files->readFailure));
   const auto entries = std::make_unique<EntryHandoff>();
-  EntryStream stream(*entries, BlockFiller([&inputs](PackedEntry& entry, Failure& failure) {
-                       return NextEntry(inputs, entry, failure);
+  EntryStream stream(*entries, BlockFiller([&inputs, &fileStream](PackedEntry& entry, Failure& failure) {
+                       if (!fileStream.Next(entry, failure)) return false;
+                       ToPageForm(inputs, entry);
+                       return true;
                      }, entries->readFailure));
   return WriteStream(stream, page, urlPrefix, totals);
 }

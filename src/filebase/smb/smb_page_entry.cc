@@ -13,11 +13,13 @@ void ToPageEntry(const Entry& entry, PackedLines& lines, PageEntry& page) {
   // 48 bits at most: always within the signed 64-bit form.
   page.sizeText = LongToText(static_cast<std::int64_t>(entry.size));
   page.description = WithoutDisplayCodes(entry.description.view());
-  page.extended = {};
-  if (entry.extendedText.empty()) return;
+  page.extended = PackTextLines(entry.extendedText, lines);
+}
 
+ExtendedLines PackTextLines(std::string_view text, PackedLines& lines) {
+  if (text.empty()) return {};
   if (lines.bytes.size() < kPackedLinesMax) lines.bytes.resize(kPackedLinesMax);
-  std::string_view rest = entry.extendedText.substr(0, kExtendedTextMax);
+  std::string_view rest = text.substr(0, kExtendedTextMax);
   std::string_view line;
   std::size_t used = 0;
   bool mayHaveCodes = false;
@@ -25,7 +27,7 @@ void ToPageEntry(const Entry& entry, PackedLines& lines, PageEntry& page) {
     char* packed = lines.bytes.data() + used;
     used += mayHaveCodes ? PackLineWithoutDisplayCodes(packed, line) : PackLine(packed, line);
   }
-  page.extended = ExtendedLines{std::string_view(lines.bytes.data(), used)};
+  return ExtendedLines{std::string_view(lines.bytes.data(), used)};
 }
 
 }  // namespace fbpage::smb

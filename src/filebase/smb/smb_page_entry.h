@@ -27,4 +27,8 @@ struct PackedLines {
 // the next call. An empty text gives no lines.
 void ToPageEntry(const Entry& entry, PackedLines& lines, PageEntry& page);
 
+// The lines of the first 64 KiB of an extended text, each without display
+// codes, packed into `lines`, where they stay until the next call.
+ExtendedLines PackTextLines(std::string_view text, PackedLines& lines);
+
 }  // namespace fbpage::smb

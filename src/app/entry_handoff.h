@@ -1,10 +1,11 @@
-// The entries of an area handed from the thread that reads the file base to
-// the one that writes the page. They are packed one after another into a
-// few blocks of bytes: the reading side fills one block while the page
-// writer empties the one before, and the two meet once per block, not once
-// per file. Each side keeps to its own files, in the order it always took
-// them, so every read and write, and every failure, comes as before; the
-// first failure in the order of the page is the one the run ends with.
+// The entries of an area handed from one thread to the next: from the side
+// that reads the file base to the one that writes the page, or between two
+// sides that share the reading. They are packed one after another into a
+// few blocks of bytes: one side fills a block while the next empties the one
+// before, and the two meet once per block, not once per file. Each side
+// keeps to its own files, in the order it always took them, so every read
+// and write, and every failure, comes as before; the first failure in the
+// order of the page is the one the run ends with.
 #pragma once
 
 #include <condition_variable>

@@ -200,6 +200,46 @@ TEST_P(Handoff, AWriteFailureWinsOverALaterReadFailureAndStopsTheReading) {
   EXPECT_LT(sides.read, sides.count);
 }
 
+// Two streams in a chain, as two sides share the reading of an area: the
+// second side passes on what the first gives until it fails itself.
+TEST_P(Handoff, ASecondSideFailsAtItsEntryAndTheFirstOneStops) {
+  Sides sides;
+  sides.count = 100000;
+  sides.failAtEnd = true;
+  const bool threads = GetParam() == Mode::kTwoThreads;
+  const auto first = std::make_unique<EntryHandoff>();
+  EntryStream firstStream(*first, [&](EntryBlock& block) { return sides.Fill(block, first->readFailure); }, threads);
+  const auto second = std::make_unique<EntryHandoff>();
+  std::size_t passed = 0;
+  PackedEntry waiting;
+  bool isWaiting = false;
+  EntryStream stream(
+      *second,
+      [&](EntryBlock& block) {
+        for (;;) {
+          if (!isWaiting) {
+            if (!firstStream.Next(waiting, second->readFailure)) break;
+            if (passed == 3000) {
+              second->readFailure = ReadFailure();
+              second->readFailure.place = Place::kReadExtendedLine;
+              break;
+            }
+            ++passed;
+            isWaiting = true;
+          }
+          if (!PackEntry(block, waiting)) return true;
+          isWaiting = false;
+        }
+        block.last = true;
+        return false;
+      },
+      threads);
+  const Failure failure = sides.Take(stream);
+  EXPECT_EQ(failure.place, Place::kReadExtendedLine);
+  EXPECT_EQ(sides.names.size(), 3000u);
+  EXPECT_LT(sides.read, sides.count);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, Handoff, ::testing::Values(Mode::kTwoThreads, Mode::kTurns),
                          [](const auto& info) { return info.param == Mode::kTwoThreads ? "TwoThreads" : "Turns"; });
 

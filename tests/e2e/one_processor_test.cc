@@ -1,4 +1,4 @@
-// An area's entries are read on a thread of their own where the run may use
+// An area's entries are read on threads of their own where the run may use
 // more than one processor; on one, reading and writing take turns on one
 // thread. Both give the same pages, over areas of many blocks of entries and
 // an entry of the largest size.

@@ -194,34 +194,35 @@ Failure WriteStream(EntryStream& stream, PageFile& page, const ShortText& urlPre
   return failure;
 }
 
-// Every entry of the area, read on other threads and written here. The
+// Every entry of the area: `read` takes each file from the inputs on one
+// thread, `finish` completes it on a second, and it is written here. The
 // streams end, and their threads with them, before the inputs are closed.
-Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
+template <typename Inputs, typename Read, typename Finish>
+Failure ReadInTwoAndWrite(Inputs& inputs, Read read, Finish finish, PageFile& page, const ShortText& urlPrefix,
+                          AreaTotals& totals) {
   const auto files = std::make_unique<EntryHandoff>();
-  EntryStream fileStream(*files, BlockFiller([&inputs](PackedEntry& entry, Failure& failure) {
-                           return NextFile(inputs, entry, failure);
+  EntryStream fileStream(*files, BlockFiller([&inputs, read](PackedEntry& entry, Failure& failure) {
+                           return read(inputs, entry, failure);
                          }, files->readFailure));
   const auto entries = std::make_unique<EntryHandoff>();
-  EntryStream stream(*entries, BlockFiller([&inputs, &fileStream](PackedEntry& entry, Failure& failure) {
+  EntryStream stream(*entries, BlockFiller([&inputs, &fileStream, finish](PackedEntry& entry, Failure& failure) {
                        if (!fileStream.Next(entry, failure)) return false;
-                       ToPageForm(inputs, entry);
-                       return true;
+                       failure = finish(inputs, entry);
+                       return !failure.failed();
                      }, entries->readFailure));
   return WriteStream(stream, page, urlPrefix, totals);
 }
 
+Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
+  const auto toPageForm = [](CurrentInputs& current, PackedEntry& entry) {
+    ToPageForm(current, entry);
+    return Failure{};
+  };
+  return ReadInTwoAndWrite(inputs, NextFile, toPageForm, page, urlPrefix, totals);
+}
+
 Failure WriteEntries(LegacyInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
-  const auto records = std::make_unique<EntryHandoff>();
-  EntryStream recordStream(*records, BlockFiller([&inputs](PackedEntry& entry, Failure& failure) {
-                             return NextRecord(inputs, entry, failure);
-                           }, records->readFailure));
-  const auto entries = std::make_unique<EntryHandoff>();
-  EntryStream stream(*entries, BlockFiller([&inputs, &recordStream](PackedEntry& entry, Failure& failure) {
-                       if (!recordStream.Next(entry, failure)) return false;
-                       failure = AddExtended(inputs, entry);
-                       return !failure.failed();
-                     }, entries->readFailure));
-  return WriteStream(stream, page, urlPrefix, totals);
+  return ReadInTwoAndWrite(inputs, NextRecord, AddExtended, page, urlPrefix, totals);
 }
 
 // Everything from the heading to the published page; the inputs are open.

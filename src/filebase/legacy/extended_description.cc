@@ -42,16 +42,8 @@ void Pack(ExtendedDescription& description, std::string_view line, bool mayHaveC
   ++description.lineCount;
 }
 
-}  // namespace
-
-void SplitExtendedText(std::string_view block, ExtendedDescription& description) {
-  block = block.substr(0, kExtendedBlockSize);
-  // The slack lets the scan load whole groups; it is never text.
-  char text[kExtendedBlockSize + kScanSlack];
-  std::memcpy(text, block.data(), block.size());
-  std::memset(text + block.size(), 0, kScanSlack);
-  const std::size_t size = block.size();
-
+// SplitExtendedText for text[0, size), which has kScanSlack bytes past it.
+void SplitText(const char* text, std::size_t size, ExtendedDescription& description) {
   description.lineCount = 0;
   description.used = 0;
   std::size_t at = 0;
@@ -71,6 +63,17 @@ void SplitExtendedText(std::string_view block, ExtendedDescription& description)
   }
 }
 
+}  // namespace
+
+void SplitExtendedText(std::string_view block, ExtendedDescription& description) {
+  block = block.substr(0, kExtendedBlockSize);
+  // The slack lets the scan load whole groups; it is never text.
+  char text[kExtendedBlockSize + kScanSlack];
+  std::memcpy(text, block.data(), block.size());
+  std::memset(text + block.size(), 0, kScanSlack);
+  SplitText(text, block.size(), description);
+}
+
 Failure ReadExtendedDescription(ExtendedFile& exb, std::uint32_t dataOffset, ExtendedDescription& description) {
   if (exb.file.fd < 0) {
     FBPAGE_RETURN_IF_FAILED(
@@ -78,13 +81,15 @@ Failure ReadExtendedDescription(ExtendedFile& exb, std::uint32_t dataOffset, Ext
     platform::EmptyWindow(exb.window);
   }
   // The file's own block and no more: a block past the end reads as empty.
-  char block[kExtendedBlockSize];
+  // Read where the split can take it as it is, with the slack its scan needs.
+  char block[kExtendedBlockSize + kScanSlack];
   std::size_t got = 0;
-  FBPAGE_RETURN_IF_FAILED(Check(
-      Place::kReadExtendedLine,
-      platform::ReadThroughWindow(exb.file, exb.window, ExtendedBlockStart(dataOffset), block, sizeof block, got),
-      exb.name.asked));
-  SplitExtendedText(std::string_view(block, got), description);
+  FBPAGE_RETURN_IF_FAILED(Check(Place::kReadExtendedLine,
+                                platform::ReadThroughWindow(exb.file, exb.window, ExtendedBlockStart(dataOffset),
+                                                            block, kExtendedBlockSize, got),
+                                exb.name.asked));
+  std::memset(block + got, 0, kScanSlack);
+  SplitText(block, got, description);
   return {};
 }
 

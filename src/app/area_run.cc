@@ -74,8 +74,10 @@ Failure OpenInputs(LegacyInputs& inputs) {
 bool NextRecord(LegacyInputs& inputs, PackedEntry& entry, Failure& failure) {
   // An empty index is an area with no files yet, so the end is tested first.
   if (AtEnd(inputs.index)) return false;
-  failure = ReadFileEntry(inputs.index, inputs.data, inputs.entry);
-  if (failure.failed()) return false;
+  if (Failure read = ReadFileEntry(inputs.index, inputs.data, inputs.entry); read.failed()) {
+    failure = std::move(read);
+    return false;
+  }
   const std::uint64_t note = inputs.entry.hasExtended ? kDescribedNote | inputs.entry.dataOffset : 0;
   entry = EntryToPack(inputs.entry.page, TextToLong(inputs.entry.page.sizeText), note);
   return true;
@@ -116,8 +118,11 @@ Failure OpenInputs(CurrentInputs& inputs) { return smb::OpenArea(inputs.basePath
 // only as the number, and in place of extended lines its text as read.
 bool NextFile(CurrentInputs& inputs, PackedEntry& entry, Failure& failure) {
   bool done = false;
-  failure = smb::ReadEntry(inputs.area, inputs.entry, done);
-  if (failure.failed() || done) return false;
+  if (Failure read = smb::ReadEntry(inputs.area, inputs.entry, done); read.failed()) {
+    failure = std::move(read);
+    return false;
+  }
+  if (done) return false;
   const smb::Entry& file = inputs.entry;
   // 48 bits at most.
   entry = {file.fileName.view(), {}, file.description.view(),
@@ -207,8 +212,11 @@ Failure ReadInTwoAndWrite(Inputs& inputs, Read read, Finish finish, PageFile& pa
   const auto entries = std::make_unique<EntryHandoff>();
   EntryStream stream(*entries, BlockFiller([&inputs, &fileStream, finish](PackedEntry& entry, Failure& failure) {
                        if (!fileStream.Next(entry, failure)) return false;
-                       failure = finish(inputs, entry);
-                       return !failure.failed();
+                       if (Failure finished = finish(inputs, entry); finished.failed()) {
+                         failure = std::move(finished);
+                         return false;
+                       }
+                       return true;
                      }, entries->readFailure));
   return WriteStream(stream, page, urlPrefix, totals);
 }

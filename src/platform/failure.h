@@ -89,6 +89,16 @@ inline Failure Interrupted() { return Failure{Place::kNone, IoStatus{kInterrupte
     if (::fbpage::platform::Failure failure_ = (step); failure_.failed()) return failure_; \
   } while (false)
 
+// Ends the calling step with the failure at `place` when `status` is not ok.
+// A success costs a test and no Failure made and dropped: for the checks
+// made for every file.
+#define FBPAGE_RETURN_IF_NOT_OK(place, status, fileName)                           \
+  do {                                                                             \
+    if (const ::fbpage::platform::IoStatus status_ = (status); !status_.ok()) {    \
+      return ::fbpage::platform::FailureAt((place), status_, (fileName));          \
+    }                                                                              \
+  } while (false)
+
 // The failure at `place` for a `status` that is not ok. It names the file
 // before the first NUL of `fileName`, or, when that leaves nothing, the
 // whole of `fileName` with each NUL shown as "^@".

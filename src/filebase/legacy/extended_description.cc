@@ -84,10 +84,10 @@ Failure ReadExtendedDescription(ExtendedFile& exb, std::uint32_t dataOffset, Ext
   // Read where the split can take it as it is, with the slack its scan needs.
   char block[kExtendedBlockSize + kScanSlack];
   std::size_t got = 0;
-  FBPAGE_RETURN_IF_FAILED(Check(Place::kReadExtendedLine,
-                                platform::ReadThroughWindow(exb.file, exb.window, ExtendedBlockStart(dataOffset),
-                                                            block, kExtendedBlockSize, got),
-                                exb.name.asked));
+  FBPAGE_RETURN_IF_NOT_OK(Place::kReadExtendedLine,
+                          platform::ReadThroughWindow(exb.file, exb.window, ExtendedBlockStart(dataOffset), block,
+                                                      kExtendedBlockSize, got),
+                          exb.name.asked);
   std::memset(block + got, 0, kScanSlack);
   SplitText(block, got, description);
   return {};

@@ -255,7 +255,7 @@ Failure ReadExtendedText(Area& area, const FileHeader& header, Entry& entry, std
   } else {
     status = platform::ReadThroughWindowAt(area.data, area.dataReads, start, area.buffer.data(), want);
   }
-  FBPAGE_RETURN_IF_FAILED(platform::Check(Place::kReadDataField, status, area.dataName));
+  FBPAGE_RETURN_IF_NOT_OK(Place::kReadDataField, status, area.dataName);
   entry.extendedText = ExtendedText(std::string_view(bytes, want));
   return {};
 }
@@ -462,7 +462,7 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
       status = platform::ReadThroughWindowAt(area.index, area.indexReads, std::uint64_t{record} * IndexLayout::kSize,
                                              indexBytes, sizeof indexBytes);
     }
-    FBPAGE_RETURN_IF_FAILED(platform::Check(Place::kReadBaseIndex, status, area.indexName));
+    FBPAGE_RETURN_IF_NOT_OK(Place::kReadBaseIndex, status, area.indexName);
     const IndexRecord index = DecodeIndexRecord(indexHeld);
 
     const std::uint64_t at = index.headerOffset;
@@ -480,8 +480,7 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
       return held.length != 0 ? platform::ReadHeld(area.headers)
                               : platform::ReadThroughWindowAt(area.headers, area.headerReads, position, into, want);
     };
-    FBPAGE_RETURN_IF_FAILED(
-        platform::Check(Place::kReadFileHeader, readHeader(at, bytes, HeaderLayout::kSize), area.headersName));
+    FBPAGE_RETURN_IF_NOT_OK(Place::kReadFileHeader, readHeader(at, bytes, HeaderLayout::kSize), area.headersName);
     FixedPart fixed;
     const HeaderError fixedError = DecodeFixedPart(bytes, fixed);
     if (fixedError == HeaderError::kBadId || fixedError == HeaderError::kBadType) {
@@ -494,10 +493,10 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
     if (area.headersSize - at < fixed.length) {
       return Damage(Place::kReadHeaderFields, area.headersName, "a file header runs past the end of the file", at);
     }
-    FBPAGE_RETURN_IF_FAILED(platform::Check(Place::kReadHeaderFields,
-                                            readHeader(at + HeaderLayout::kSize, bytes + HeaderLayout::kSize,
-                                                       fixed.length - HeaderLayout::kSize),
-                                            area.headersName));
+    FBPAGE_RETURN_IF_NOT_OK(Place::kReadHeaderFields,
+                            readHeader(at + HeaderLayout::kSize, bytes + HeaderLayout::kSize,
+                                       fixed.length - HeaderLayout::kSize),
+                            area.headersName);
     FileHeader header;
     const HeaderError error = DecodeFileHeader(std::string_view(bytes, fixed.length), header);
     if (error != HeaderError::kNone) {

@@ -35,11 +35,11 @@ constexpr std::size_t PackedEntrySize(std::size_t extendedBytes) {
 struct EntryBlock {
   static constexpr std::size_t kSize = 68 * 1024;
   std::size_t used = 0;
-  bool last = false;  // no block follows: the reading side is done, or failed
+  bool last = false;  // no block follows: the filling side is done, or failed
   char bytes[kSize];
 };
 
-// An entry as the page writer takes it from its block: its bytes stay there.
+// An entry as the taking side has it from its block: its bytes stay there.
 struct PackedEntry {
   std::string_view fileName;
   std::string_view sizeText;
@@ -63,19 +63,19 @@ struct EntryHandoff {
   static constexpr std::size_t kBlocks = 3;
   std::mutex mutex;
   std::condition_variable changed;
-  std::uint64_t filled = 0;   // blocks handed to the page writer so far
-  std::uint64_t emptied = 0;  // blocks it gave back
-  bool stopped = false;       // the page writer takes no more
-  Failure readFailure;        // what ended the reading side, after its last block
+  std::uint64_t filled = 0;   // blocks handed over so far
+  std::uint64_t emptied = 0;  // blocks given back
+  bool stopped = false;       // the taking side takes no more
+  Failure readFailure;        // what ended the filling side, after its last block
   EntryBlock blocks[kBlocks];
 };
 
-// The reading side: the next block to fill, emptied, or null once the page
-// writer stopped; HandOver passes it on.
+// The filling side: the next block to fill, emptied, or null once the taking
+// side stopped; HandOver passes it on.
 EntryBlock* BlockToFill(EntryHandoff& handoff);
 void HandOver(EntryHandoff& handoff);
-// The page writer: the next block handed over (it waits for one), given
-// back when emptied; StopReading tells the reading side to end.
+// The taking side: the next block handed over (it waits for one), given
+// back when emptied; StopReading tells the filling side to end.
 EntryBlock& BlockToEmpty(EntryHandoff& handoff);
 void GiveBack(EntryHandoff& handoff);
 void StopReading(EntryHandoff& handoff);

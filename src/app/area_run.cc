@@ -202,14 +202,16 @@ Failure WriteStream(EntryStream& stream, PageFile& page, const ShortText& urlPre
 // Every entry of the area: `read` takes each file from the inputs on one
 // thread, `finish` completes it on a second, and it is written here. The
 // streams end, and their threads with them, before the inputs are closed.
+// The handoffs' blocks are not cleared first: only the bytes packed are read,
+// and a small area touches only the memory of its first block.
 template <typename Inputs, typename Read, typename Finish>
 Failure ReadInTwoAndWrite(Inputs& inputs, Read read, Finish finish, PageFile& page, const ShortText& urlPrefix,
                           AreaTotals& totals) {
-  const auto files = std::make_unique<EntryHandoff>();
+  const auto files = std::make_unique_for_overwrite<EntryHandoff>();
   EntryStream fileStream(*files, BlockFiller([&inputs, read](PackedEntry& entry, Failure& failure) {
                            return read(inputs, entry, failure);
                          }, files->readFailure));
-  const auto entries = std::make_unique<EntryHandoff>();
+  const auto entries = std::make_unique_for_overwrite<EntryHandoff>();
   EntryStream stream(*entries, BlockFiller([&inputs, &fileStream, finish](PackedEntry& entry, Failure& failure) {
                        if (!fileStream.Next(entry, failure)) return false;
                        if (Failure finished = finish(inputs, entry); finished.failed()) {

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteWholeFile(base + ".exb", input.Rest());
 
   static ExtendedDescription description;  // reused, as in a run
-  ExtendedFile exb{platform::ResolveName(base + ".exb"), {}, {}};
+  ExtendedFile exb;
+  exb.name = platform::ResolveName(base + ".exb");
   const Failure failure = ReadExtendedDescription(exb, dataOffset, description);
   FBPAGE_FUZZ_CHECK(!failure.failed());
   FBPAGE_FUZZ_CHECK(!CloseExtendedFile(exb).failed());

@@ -37,6 +37,7 @@ struct LegacyInputs {
   ExtendedFile exb;
   FileEntry entry;
   ExtendedDescription extended;  // reused for every described file
+  std::uint32_t aheadOffsets[ExtendedAhead::kBlocks];  // the described files at hand, for ReadExtendedAhead
 };
 
 // The files of a current-format area, open and locked from OpenArea to the
@@ -83,13 +84,27 @@ bool NextRecord(LegacyInputs& inputs, PackedEntry& entry, Failure& failure) {
   return true;
 }
 
-// Adds the extended description a described file's note asks for.
-Failure AddExtended(LegacyInputs& inputs, PackedEntry& entry) {
+std::uint32_t DataOffsetOf(const PackedEntry& entry) { return static_cast<std::uint32_t>(entry.note & ~kDescribedNote); }
+
+// Adds the extended description a described file's note asks for. The
+// blocks of the described files at hand after it are read ahead where they
+// lie out of order, at the first of them and after the last.
+Failure AddExtended(LegacyInputs& inputs, PackedEntry& entry, const EntryStream& upstream) {
   if (entry.note == 0) return {};
   if (inputs.exb.name.asked.empty()) {
     inputs.exb.name = platform::ResolveName(ComposePath(inputs.basePath, ".exb"), *inputs.names);
   }
-  const auto dataOffset = static_cast<std::uint32_t>(entry.note & ~kDescribedNote);
+  const std::uint32_t dataOffset = DataOffsetOf(entry);
+  if (AheadDue(inputs.exb)) {
+    FBPAGE_RETURN_IF_FAILED(OpenExtendedFile(inputs.exb));
+    std::size_t count = 0;
+    inputs.aheadOffsets[count++] = dataOffset;
+    upstream.LookAhead([&inputs, &count](const PackedEntry& next) {
+      if (next.note != 0) inputs.aheadOffsets[count++] = DataOffsetOf(next);
+      return count < ExtendedAhead::kBlocks;
+    });
+    ReadExtendedAhead(inputs.exb, inputs.aheadOffsets, count);
+  }
   FBPAGE_RETURN_IF_FAILED(ReadExtendedDescription(inputs.exb, dataOffset, inputs.extended));
   entry.extended = LinesOf(inputs.extended);
   entry.note = 0;
@@ -214,7 +229,7 @@ Failure ReadInTwoAndWrite(Inputs& inputs, Read read, Finish finish, PageFile& pa
   const auto entries = std::make_unique_for_overwrite<EntryHandoff>();
   EntryStream stream(*entries, BlockFiller([&inputs, &fileStream, finish](PackedEntry& entry, Failure& failure) {
                        if (!fileStream.Next(entry, failure)) return false;
-                       if (Failure finished = finish(inputs, entry); finished.failed()) {
+                       if (Failure finished = finish(inputs, entry, fileStream); finished.failed()) {
                          failure = std::move(finished);
                          return false;
                        }
@@ -224,7 +239,7 @@ Failure ReadInTwoAndWrite(Inputs& inputs, Read read, Finish finish, PageFile& pa
 }
 
 Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
-  const auto toPageForm = [](CurrentInputs& current, PackedEntry& entry) {
+  const auto toPageForm = [](CurrentInputs& current, PackedEntry& entry, const EntryStream&) {
     ToPageForm(current, entry);
     return Failure{};
   };

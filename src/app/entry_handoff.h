@@ -97,6 +97,15 @@ class EntryStream {
   // last, with `failure` what ended the filling side (none at a plain end),
   // and not to be called again.
   bool Next(PackedEntry& entry, Failure& failure);
+  // Shows `see` the entries after the last one Next gave that are already at
+  // hand (those of its block), in order, until `see` gives false.
+  template <typename See>
+  void LookAhead(See see) const {
+    if (block_ == nullptr) return;
+    for (std::size_t at = at_; at < block_->used;) {
+      if (!see(UnpackEntry(*block_, at))) return;
+    }
+  }
   void End();
 
  private:

@@ -235,6 +235,9 @@ TEST_P(Handoff, ASecondSideFailsAtItsEntryAndTheFirstOneStops) {
       },
       threads);
   const Failure failure = sides.Take(stream);
+  // Both sides stopped, and their threads gone, before their counts are read.
+  stream.End();
+  firstStream.End();
   EXPECT_EQ(failure.place, Place::kReadExtendedLine);
   EXPECT_EQ(sides.names.size(), 3000u);
   EXPECT_LT(sides.read, sides.count);

@@ -2,6 +2,8 @@
 // directory and an output directory, as a sysop sets it up.
 #pragma once
 
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -95,6 +97,26 @@ inline std::string ExpectWellFormedAreaPage(const std::string& page, const std::
   EXPECT_EQ(lines[at + 3], "</body>");
   for (const std::string& line : lines) EXPECT_TRUE(IsPlainAscii(line)) << line;
   return lines[at + 1];
+}
+
+// Runs the program on the first processor the test may use alone, then
+// gives the test back its processors.
+inline RunResult RunOnOneProcessor(const std::string& program, const std::string& directory) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  EXPECT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  EXPECT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  RunResult run = RunProgram(program, directory);
+  EXPECT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  return run;
 }
 
 class Site : public ::testing::Test {

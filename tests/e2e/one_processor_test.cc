@@ -3,7 +3,6 @@
 // thread. Both give the same pages, over areas of many blocks of entries and
 // an entry of the largest size.
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <filesystem>
 #include <string>
@@ -14,26 +13,6 @@
 
 namespace fbpage::testing {
 namespace {
-
-// Runs the program on the first processor the test may use alone, then
-// gives the test back its processors.
-RunResult RunOnOneProcessor(const std::string& program, const std::string& directory) {
-  cpu_set_t all;
-  CPU_ZERO(&all);
-  EXPECT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &all)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
-  }
-  EXPECT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-  RunResult run = RunProgram(program, directory);
-  EXPECT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
-  return run;
-}
 
 class OneProcessor : public Site {};
 

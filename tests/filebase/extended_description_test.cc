@@ -167,13 +167,15 @@ TEST(ReadExtendedDescriptionTest, FoundWithoutRegardToCase) {
 TEST(ReadExtendedDescriptionTest, MissingFileGivesItsNumber) {
   TempDir dir;
   auto description = std::make_unique<ExtendedDescription>();
-  ExtendedFile missingFile{platform::ResolveName(dir / "AREA.exb"), {}, {}};
-  const Failure missing = ReadExtendedDescription(missingFile, 0, *description);
+  const auto missingFile = std::make_unique<ExtendedFile>();
+  missingFile->name = platform::ResolveName(dir / "AREA.exb");
+  const Failure missing = ReadExtendedDescription(*missingFile, 0, *description);
   EXPECT_EQ(missing.place, Place::kOpenExtendedFile);
   EXPECT_EQ(missing.status.error, 2);
   EXPECT_EQ(missing.fileName, dir / "AREA.exb");
-  ExtendedFile gone{platform::ResolveName(dir / "gone/AREA.exb"), {}, {}};
-  const Failure noDirectory = ReadExtendedDescription(gone, 0, *description);
+  const auto gone = std::make_unique<ExtendedFile>();
+  gone->name = platform::ResolveName(dir / "gone/AREA.exb");
+  const Failure noDirectory = ReadExtendedDescription(*gone, 0, *description);
   EXPECT_EQ(noDirectory.status.error, 3);
 }
 

@@ -565,5 +565,24 @@ TEST(CutTest, DataCutAtEveryByte) {
   }
 }
 
+// After the scratch copy the slots, gone by record, go back to the order's
+// places their keys hold, whatever the cycles of that permutation.
+TEST(PutInPlaceTest, EverySlotEndsAtThePlaceItsKeyHolds) {
+  for (const std::size_t count : {0u, 1u, 2u, 7u, 4096u}) {
+    std::vector<OrderSlot> slots;
+    for (std::size_t i = 0; i < count; ++i) {
+      slots.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(1000 + i)});
+    }
+    // A fixed shuffle: long cycles and short ones.
+    for (std::size_t i = count; i > 1; --i) std::swap(slots[i - 1], slots[(i * 7919 + 13) % i]);
+    PutInPlace(slots);
+    ASSERT_EQ(slots.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+      ASSERT_EQ(slots[i].key, i) << count;
+      ASSERT_EQ(slots[i].record, 1000 + i) << count;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fbpage::smb

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "filebase/smb/smb_text.h"
 
@@ -357,8 +358,7 @@ void Scatter(Area& area) {
   std::sort(area.order.begin(), area.order.end(),
             [](const OrderSlot& a, const OrderSlot& b) { return a.record < b.record; });
   const bool copied = ScatterFiles(area);
-  std::sort(area.order.begin(), area.order.end(),
-            [](const OrderSlot& a, const OrderSlot& b) { return a.key < b.key; });
+  PutInPlace(area.order);
   if (!copied) platform::CloseScratchGroups(area.scratch);
   platform::EmptyWindow(area.indexReads);
   platform::EmptyWindow(area.headerReads);
@@ -400,6 +400,13 @@ bool LoadGroup(Area& area) {
 }
 
 }  // namespace
+
+void PutInPlace(std::vector<OrderSlot>& slots) {
+  // Each swap puts a slot at its place for good: n swaps at most, not a sort.
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    while (slots[i].key != i) std::swap(slots[i], slots[slots[i].key]);
+  }
+}
 
 Failure OpenArea(std::string_view basePath, Area& area, std::chrono::milliseconds lockRetry) {
   const std::string base(platform::UsableName(basePath));

@@ -86,6 +86,10 @@ struct Area {
   bool copyDue = false;  // the copy is made at the first read of an entry
 };
 
+// Puts slots whose keys are their places, 0 to n - 1 in any order, at
+// their places: the order back after the slots went by record.
+void PutInPlace(std::vector<OrderSlot>& slots);
+
 // Opens `basePath` + ".shd" and ".sid", takes the shared lock (waiting up to
 // `lockRetry` while the BBS holds its lock: error 5, "file base is busy"),
 // checks the base header and orders the index. A base header that is short,

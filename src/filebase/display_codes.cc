@@ -24,7 +24,7 @@ std::size_t SequenceEnd(std::string_view text, std::size_t open) {
 // The position of the first Ctrl-A or ESC, or text.size(). Descriptions
 // mostly hold neither, so groups of eight without a control byte pass at once.
 std::size_t FirstCode(std::string_view text) {
-  const auto isCode = [&](std::size_t at) { return text[at] == kCtrlA || text[at] == kEsc; };
+  const auto isCode = [&](std::size_t at) { return StartsDisplayCode(text[at]); };
   std::size_t at = 0;
   while (at + kGroupSize <= text.size()) {
     if (GroupMarksBelow(LoadGroup(text.data() + at), static_cast<unsigned char>(kEsc) + 1) == 0) {

@@ -13,6 +13,9 @@ namespace fbpage {
 inline constexpr char kCtrlA = 0x01;
 inline constexpr char kEsc = 0x1B;
 
+// True for the bytes a display code begins with.
+inline bool StartsDisplayCode(char c) { return c == kCtrlA || c == kEsc; }
+
 // Writes `text` to `out` (room for text.size() bytes) without its codes,
 // taken left to right: 0x01 with the byte after it (a last lone 0x01 alone);
 // ESC "[", bytes 0x30-0x3F, bytes 0x20-0x2F, then one byte 0x40-0x7E (to

@@ -48,6 +48,21 @@ std::size_t ControlRun(const char* bytes, std::size_t size, Stops stops, Passed 
   return size;
 }
 
+// ControlRun for bytes with no slack past `size`: none is loaded there.
+template <typename Stops, typename Passed>
+std::size_t ControlRunWithin(const char* bytes, std::size_t size, Stops stops, Passed passed) {
+  // Groups load at most kScanSlack - 1 bytes past what they scan.
+  const std::size_t grouped = size < kScanSlack ? 0 : size - (kScanSlack - 1);
+  std::size_t n = ControlRun(bytes, grouped, stops, passed);
+  if (n < grouped) return n;
+  for (; n < size; ++n) {
+    if (static_cast<unsigned char>(bytes[n]) >= static_cast<unsigned char>(kSpace)) continue;
+    if (stops(bytes[n])) return n;
+    passed(bytes[n]);
+  }
+  return size;
+}
+
 // The count of leading bytes of bytes[0, size) that end no line.
 inline std::size_t LineRun(const char* bytes, std::size_t size) {
   return ControlRun(bytes, size, EndsLine, [](char) {});

@@ -29,7 +29,7 @@ bool StopsRun(char c) { return c == kCr || c == kLf || c == kCtrlZ || c == kNul;
 Run TextRun(const char* text, std::size_t size) {
   bool passedCode = false;
   const std::size_t length = ControlRun(text, size, StopsRun, [&](char c) {
-    passedCode = passedCode || c == kCtrlA || c == kEsc;
+    passedCode = passedCode || StartsDisplayCode(c);
   });
   return {length, passedCode};
 }

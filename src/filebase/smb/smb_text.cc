@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "filebase/display_codes.h"
-#include "text/byte_groups.h"
 #include "text/characters.h"
+#include "text/line_scan.h"
 
 namespace fbpage::smb {
 
@@ -16,37 +16,14 @@ std::string_view ExtendedText(std::string_view field) {
 
 namespace {
 
-bool EndsLine(char c) { return c == kCr || c == kLf; }
+// A text's lines end at CR or LF; a Ctrl-Z is text here.
+bool EndsTextLine(char c) { return c == kCr || c == kLf; }
 
 // The position of the first CR or LF, or text.size(), noting whether a
-// Ctrl-A or ESC came before it. All four are control bytes, so groups of
-// eight without one pass at once.
+// Ctrl-A or ESC came before it.
 std::size_t LineEnd(std::string_view text, bool& passedCode) {
-  const auto stops = [&](std::size_t at) {
-    if (EndsLine(text[at])) return true;
-    passedCode = passedCode || text[at] == kCtrlA || text[at] == kEsc;
-    return false;
-  };
-  std::size_t at = 0;
-  while (at + kWideGroupSize <= text.size()) {
-    const std::size_t first = FirstBelowWide(text.data() + at, static_cast<unsigned char>(kSpace));
-    at += first;
-    if (first == kWideGroupSize) continue;
-    if (stops(at)) return at;
-    ++at;
-  }
-  while (at + kGroupSize <= text.size()) {
-    const std::uint64_t marks = GroupMarksBelow(LoadGroup(text.data() + at), static_cast<unsigned char>(kSpace));
-    if (marks == 0) {
-      at += kGroupSize;
-      continue;
-    }
-    at += FirstMarked(marks);
-    if (stops(at)) return at;
-    ++at;
-  }
-  while (at < text.size() && !stops(at)) ++at;
-  return at;
+  return ControlRunWithin(text.data(), text.size(), EndsTextLine,
+                          [&](char c) { passedCode = passedCode || StartsDisplayCode(c); });
 }
 
 }  // namespace

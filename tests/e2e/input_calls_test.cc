@@ -62,14 +62,6 @@ std::vector<TestFile> HalfDescribed(std::size_t count) {
 
 std::size_t Windows(std::size_t bytes, std::size_t window) { return (bytes + window - 1) / window; }
 
-// A fixed shuffle of `count` slots: the index in one order, the data records
-// in another, as in a directory sorted by name.
-std::vector<std::size_t> ShuffledSlots(std::size_t count) {
-  std::vector<std::size_t> slots(count);
-  for (std::size_t i = 0; i < count; ++i) slots[i] = (i * 1009 + 7) % count;
-  return slots;
-}
-
 class InputCalls : public Site {
  protected:
   // The calls on files of a run over one area of `count` files but its

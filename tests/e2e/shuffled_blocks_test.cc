@@ -32,13 +32,6 @@ std::vector<TestFile> Files() {
   return files;
 }
 
-// A fixed shuffle of the slots, as in input_calls_test.
-std::vector<std::size_t> Shuffled() {
-  std::vector<std::size_t> slots(kFiles);
-  for (std::size_t i = 0; i < kFiles; ++i) slots[i] = (i * 1009 + 7) % kFiles;
-  return slots;
-}
-
 class ShuffledBlocks : public Site {};
 
 TEST_F(ShuffledBlocks, GiveThePageOfBlocksInIndexOrder) {
@@ -49,7 +42,7 @@ TEST_F(ShuffledBlocks, GiveThePageOfBlocksInIndexOrder) {
   ExpectWellFormedAreaPage(inOrder, "AREA", kFiles, 2);
 
   std::filesystem::remove(dir_ / "www/area.htm");
-  WriteFileBase(dir_ / "base", "AREA", BuildFileBaseInSlots(Files(), Shuffled()));
+  WriteFileBase(dir_ / "base", "AREA", BuildFileBaseInSlots(Files(), ShuffledSlots(kFiles)));
   const RunResult many = Run();
   ASSERT_EQ(many.exitStatus, 0) << many.err;
   EXPECT_TRUE(Page("area.htm") == inOrder) << "the pages differ";
@@ -62,7 +55,7 @@ TEST_F(ShuffledBlocks, GiveThePageOfBlocksInIndexOrder) {
 
 TEST_F(ShuffledBlocks, AReadMadeToFailFailsAtItsFile) {
   Configure({"AREA area.htm /dl/ Area AREA"});
-  WriteFileBase(dir_ / "base", "AREA", BuildFileBaseInSlots(Files(), Shuffled()));
+  WriteFileBase(dir_ / "base", "AREA", BuildFileBaseInSlots(Files(), ShuffledSlots(kFiles)));
   program_ = InstallProgram(dir_.path(), FaultyProgram());
   const RunResult run = RunProgram(program_, dir_.path(), {FaultArgument("read", "AREA.exb", 700, EIO)});
   EXPECT_EQ(run.exitStatus, 100) << run.err;

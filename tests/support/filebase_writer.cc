@@ -75,6 +75,12 @@ FileBaseBytes BuildFileBase(const std::vector<TestFile>& files) {
   return bytes;
 }
 
+std::vector<std::size_t> ShuffledSlots(std::size_t count) {
+  std::vector<std::size_t> slots(count);
+  for (std::size_t i = 0; i < count; ++i) slots[i] = (i * 1009 + 7) % count;
+  return slots;
+}
+
 FileBaseBytes BuildFileBaseInSlots(const std::vector<TestFile>& files, const std::vector<std::size_t>& slots) {
   FileBaseBytes bytes;
   bytes.dat.resize(files.size() * kDataRecord, '\0');

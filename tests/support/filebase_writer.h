@@ -42,6 +42,9 @@ FileBaseBytes BuildFileBase(const std::vector<TestFile>& files);
 // 0 to n-1), the index in the files' order: a directory sorted by name whose
 // records are in upload and slot-reuse order. Each text fits one block.
 FileBaseBytes BuildFileBaseInSlots(const std::vector<TestFile>& files, const std::vector<std::size_t>& slots);
+// A fixed shuffle of `count` slots (count no multiple of 1009): the index in
+// one order, the data records in another, as in a directory sorted by name.
+std::vector<std::size_t> ShuffledSlots(std::size_t count);
 
 // Writes DIR/CODE.ixb, .dat and .exb.
 void WriteFileBase(const std::string& directory, const std::string& areaCode, const FileBaseBytes& bytes);

@@ -33,9 +33,6 @@ bool WriteScratchAt(File file, std::uint64_t position, const char* bytes, std::s
   return true;
 }
 
-}  // namespace fbpage::platform
-
-namespace fbpage::platform {
 namespace {
 
 void Put32(char* bytes, std::uint32_t value) {

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 #include <utility>
 
 #include "app/console_output.h"
 #include "app/entry_handoff.h"
 #include "app/page_file.h"
+#include "app/page_workers.h"
 #include "filebase/display_codes.h"
 #include "filebase/legacy/extended_description.h"
 #include "filebase/legacy/file_entry.h"
@@ -17,6 +20,7 @@
 #include "filebase/smb/smb_page_entry.h"
 #include "pages/page_lines.h"
 #include "platform/regular_file.h"
+#include "platform/worker_thread.h"
 #include "text/numbers.h"
 
 namespace fbpage {
@@ -36,8 +40,22 @@ struct LegacyInputs {
   platform::DirectoryNames* names = nullptr;
   ExtendedFile exb;
   FileEntry entry;
+  FileRecords records;
   ExtendedDescription extended;  // reused for every described file
   std::uint32_t aheadOffsets[ExtendedAhead::kBlocks];  // the described files at hand, for ReadExtendedAhead
+  // Where workers share the reading of descriptions, the first that needs
+  // the .exb opens it for all, and each after it learns how that went.
+  std::mutex exbOpening;
+  bool exbTried = false;
+  Failure exbOpened;
+};
+
+// A worker's own reading of an area's descriptions: the area's .exb once
+// open, through a window of its own.
+struct ExtendedReader {
+  FileEntry entry;
+  ExtendedFile exb;
+  ExtendedDescription extended;
 };
 
 // The files of a current-format area, open and locked from OpenArea to the
@@ -81,6 +99,20 @@ bool NextRecord(LegacyInputs& inputs, PackedEntry& entry, Failure& failure) {
   }
   const std::uint64_t note = inputs.entry.hasExtended ? kDescribedNote | inputs.entry.dataOffset : 0;
   entry = EntryToPack(inputs.entry.page, TextToLong(inputs.entry.page.sizeText), note);
+  return true;
+}
+
+// The next file's records as read, to be decoded on a worker: its index
+// record in place of its name, its data record in place of its description.
+bool NextRecords(LegacyInputs& inputs, PackedEntry& entry, Failure& failure) {
+  if (AtEnd(inputs.index)) return false;
+  if (Failure read = ReadFileRecords(inputs.index, inputs.data, inputs.records); read.failed()) {
+    failure = std::move(read);
+    return false;
+  }
+  entry = {};
+  entry.fileName = std::string_view(inputs.records.index, sizeof inputs.records.index);
+  entry.description = std::string_view(inputs.records.data, sizeof inputs.records.data);
   return true;
 }
 
@@ -158,28 +190,12 @@ void ToPageForm(CurrentInputs& inputs, PackedEntry& entry) {
 Failure CloseInputs(CurrentInputs& inputs) { return smb::CloseArea(inputs.area); }
 void CloseInputsQuietly(CurrentInputs& inputs) { smb::CloseAreaQuietly(inputs.area); }
 
-// The lines of one file, the link and description lines composed straight
-// into the page's buffer. Only the first write that fails is reported, so
-// the lines pass on a plain status and it is checked once.
+// The lines of one file, composed straight into the page's buffer. Only the
+// first write that fails is reported, so the lines pass on a plain status
+// and it is checked once.
 Failure WriteEntry(PageFile& page, const ShortText& urlPrefix, const PackedEntry& entry) {
-  IoStatus status = WriteTextLine(page.writer, ShortText(kSeparatorLine));
-  if (status.ok()) {
-    status = PutComposedLine(page, [&](char* space) {
-      return ComposeLinkLine(space, urlPrefix, entry.fileName, entry.sizeText);
-    });
-  }
-  if (entry.extended.empty()) {
-    if (status.ok()) {
-      status = PutComposedLine(
-          page, [&](char* space) { return ComposeDescriptionLine(space, entry.description); });
-    }
-  } else {
-    ExtendedLines lines = entry.extended;
-    std::string_view line;
-    while (status.ok() && TakeLine(lines, line)) {
-      status = PutComposedLine(page, [&](char* space) { return ComposeDescriptionLine(space, line); });
-    }
-  }
+  IoStatus status;
+  PutEntryLines([&](auto compose) { return (status = PutComposedLine(page, compose)).ok(); }, urlPrefix, entry);
   return Check(Place::kWriteAreaEntry, status, page.path);
 }
 
@@ -246,7 +262,56 @@ Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const ShortText& url
   return ReadInTwoAndWrite(inputs, NextFile, toPageForm, page, urlPrefix, totals);
 }
 
+// The entry of the records NextRecords gave, decoded on a worker, with its
+// extended description read through the worker's own window. The blocks of
+// a worker's files move forward through the .exb from one of its blocks of
+// entries to the next, but with jumps over the other workers' files: a
+// window starts afresh at each block of entries.
+Failure FinishOnWorker(LegacyInputs& inputs, ExtendedReader& reader, PackedEntry& entry, bool first) {
+  if (first) platform::EmptyWindow(reader.exb.window);
+  DecodeFileEntry(entry.fileName.data(), entry.description.data(), reader.entry);
+  const FileEntry& file = reader.entry;
+  entry = EntryToPack(file.page, TextToLong(file.page.sizeText), file.hasExtended ? kDescribedNote | file.dataOffset : 0);
+  if (entry.note == 0) return {};
+  if (reader.exb.file.fd < 0) {
+    const std::lock_guard lock(inputs.exbOpening);
+    if (!inputs.exbTried) {
+      inputs.exbTried = true;
+      inputs.exb.name = platform::ResolveName(ComposePath(inputs.basePath, ".exb"), *inputs.names);
+      inputs.exbOpened = OpenExtendedFile(inputs.exb);
+    }
+    if (inputs.exbOpened.failed()) return inputs.exbOpened;
+    reader.exb.name = inputs.exb.name;
+    reader.exb.file = inputs.exb.file;
+  }
+  FBPAGE_RETURN_IF_FAILED(ReadExtendedDescription(reader.exb, DataOffsetOf(entry), reader.extended));
+  entry.extended = LinesOf(reader.extended);
+  entry.note = 0;
+  return {};
+}
+
+// The most workers an area's page is composed on: past them the reading of
+// the records is the slower side.
+constexpr std::size_t kMostWorkers = 4;
+
 Failure WriteEntries(LegacyInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
+  // The reader and the page's writer have a processor each, the workers the rest.
+  if (const std::size_t processors = platform::UsableProcessors(); processors >= 3) {
+    const std::size_t workers = std::min(processors - 2, kMostWorkers);
+    std::vector<std::unique_ptr<ExtendedReader>> readers;
+    for (std::size_t w = 0; w < workers; ++w) readers.push_back(std::make_unique_for_overwrite<ExtendedReader>());
+    Failure readFailure;
+    Failure failure;
+    const auto fill = BlockFiller([&inputs](PackedEntry& entry, Failure& read) { return NextRecords(inputs, entry, read); },
+                                  readFailure);
+    const auto finish = [&](std::size_t w, PackedEntry& entry, bool first) {
+      return FinishOnWorker(inputs, *readers[w], entry, first);
+    };
+    const auto write = [&page](const char* bytes, std::size_t count) {
+      return Check(Place::kWriteAreaEntry, WriteLineBytes(page.writer, bytes, count), page.path);
+    };
+    if (ComposeOnWorkers(workers, fill, readFailure, finish, write, urlPrefix, totals, failure)) return failure;
+  }
   return ReadInTwoAndWrite(inputs, NextRecord, AddExtended, page, urlPrefix, totals);
 }
 

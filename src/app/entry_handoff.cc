@@ -62,52 +62,12 @@ PackedEntry UnpackEntry(const EntryBlock& block, std::size_t& at) {
   return entry;
 }
 
-EntryBlock* BlockToFill(EntryHandoff& handoff) {
-  std::unique_lock lock(handoff.mutex);
-  handoff.changed.wait(lock, [&] {
-    return handoff.stopped || handoff.filled - handoff.emptied < EntryHandoff::kBlocks;
-  });
-  if (handoff.stopped) return nullptr;
-  EntryBlock& block = handoff.blocks[handoff.filled % EntryHandoff::kBlocks];
-  block.used = 0;
-  block.last = false;
-  return &block;
-}
-
-void HandOver(EntryHandoff& handoff) {
-  {
-    const std::lock_guard lock(handoff.mutex);
-    ++handoff.filled;
-  }
-  handoff.changed.notify_all();
-}
-
-EntryBlock& BlockToEmpty(EntryHandoff& handoff) {
-  std::unique_lock lock(handoff.mutex);
-  handoff.changed.wait(lock, [&] { return handoff.filled > handoff.emptied; });
-  return handoff.blocks[handoff.emptied % EntryHandoff::kBlocks];
-}
-
-void GiveBack(EntryHandoff& handoff) {
-  {
-    const std::lock_guard lock(handoff.mutex);
-    ++handoff.emptied;
-  }
-  handoff.changed.notify_all();
-}
-
-void StopReading(EntryHandoff& handoff) {
-  {
-    const std::lock_guard lock(handoff.mutex);
-    handoff.stopped = true;
-  }
-  handoff.changed.notify_all();
-}
-
 EntryStream::EntryStream(EntryHandoff& handoff, std::function<bool(EntryBlock&)> fill, bool mayStartThread)
     : handoff_(handoff), fill_(std::move(fill)) {
   beside_ = mayStartThread && platform::StartWorkerThread(filler_, [this] {
     while (EntryBlock* block = BlockToFill(handoff_)) {
+      block->used = 0;
+      block->last = false;
       const bool more = fill_(*block);
       HandOver(handoff_);
       if (!more) return;
@@ -127,7 +87,7 @@ bool EntryStream::Next(PackedEntry& entry, Failure& failure) {
       }
     }
     if (beside_) {
-      block_ = &BlockToEmpty(handoff_);
+      block_ = BlockToTake(handoff_);
     } else {
       EntryBlock& block = handoff_.blocks[0];
       block.used = 0;
@@ -145,7 +105,7 @@ void EntryStream::End() {
   if (!beside_) return;
   beside_ = false;
   block_ = nullptr;
-  StopReading(handoff_);
+  StopRing(handoff_);
   filler_.join();
 }
 

@@ -59,26 +59,67 @@ PackedEntry EntryToPack(const PageEntry& entry, std::int64_t bytes, std::uint64_
 // Takes the entry packed at `at`, which moves past it.
 PackedEntry UnpackEntry(const EntryBlock& block, std::size_t& at);
 
-struct EntryHandoff {
-  static constexpr std::size_t kBlocks = 3;
+// Blocks handed from a filling side to a taking side, `kCount` in flight.
+template <typename Block, std::size_t kCount>
+struct BlockRing {
+  static constexpr std::size_t kBlocks = kCount;
   std::mutex mutex;
   std::condition_variable changed;
   std::uint64_t filled = 0;   // blocks handed over so far
   std::uint64_t emptied = 0;  // blocks given back
-  bool stopped = false;       // the taking side takes no more
+  bool stopped = false;       // the taking side takes no more, or the run ends
   Failure readFailure;        // what ended the filling side, after its last block
-  EntryBlock blocks[kBlocks];
+  Block blocks[kCount];
 };
 
-// The filling side: the next block to fill, emptied, or null once the taking
-// side stopped; HandOver passes it on.
-EntryBlock* BlockToFill(EntryHandoff& handoff);
-void HandOver(EntryHandoff& handoff);
-// The taking side: the next block handed over (it waits for one), given
-// back when emptied; StopReading tells the filling side to end.
-EntryBlock& BlockToEmpty(EntryHandoff& handoff);
-void GiveBack(EntryHandoff& handoff);
-void StopReading(EntryHandoff& handoff);
+using EntryHandoff = BlockRing<EntryBlock, 3>;
+
+// The filling side: the next block to fill, emptied, or null once the ring
+// is stopped; HandOver passes it on. The block is as it was left: the
+// filling side resets it.
+template <typename Ring>
+auto* BlockToFill(Ring& ring) {
+  std::unique_lock lock(ring.mutex);
+  ring.changed.wait(lock, [&] { return ring.stopped || ring.filled - ring.emptied < Ring::kBlocks; });
+  return ring.stopped ? nullptr : &ring.blocks[ring.filled % Ring::kBlocks];
+}
+
+template <typename Ring>
+void HandOver(Ring& ring) {
+  {
+    const std::lock_guard lock(ring.mutex);
+    ++ring.filled;
+  }
+  ring.changed.notify_all();
+}
+
+// The taking side: the next block handed over (it waits for one), or null
+// once the ring is stopped; given back when emptied.
+template <typename Ring>
+auto* BlockToTake(Ring& ring) {
+  std::unique_lock lock(ring.mutex);
+  ring.changed.wait(lock, [&] { return ring.stopped || ring.filled > ring.emptied; });
+  return ring.stopped ? nullptr : &ring.blocks[ring.emptied % Ring::kBlocks];
+}
+
+template <typename Ring>
+void GiveBack(Ring& ring) {
+  {
+    const std::lock_guard lock(ring.mutex);
+    ++ring.emptied;
+  }
+  ring.changed.notify_all();
+}
+
+// Ends both sides' waits for good.
+template <typename Ring>
+void StopRing(Ring& ring) {
+  {
+    const std::lock_guard lock(ring.mutex);
+    ring.stopped = true;
+  }
+  ring.changed.notify_all();
+}
 
 // The taking side of a handoff: the entries of the blocks `fill` fills, one
 // by one. `fill(block)` gives false when it filled the last block (setting

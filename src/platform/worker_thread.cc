@@ -9,19 +9,16 @@
 
 namespace fbpage::platform {
 
-namespace {
-
-bool MoreThanOneProcessor() {
+std::size_t UsableProcessors() {
   cpu_set_t set;
   CPU_ZERO(&set);
-  // Where the mask cannot be learned, the thread is tried.
-  return ::sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) > 1;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  return static_cast<std::size_t>(CPU_COUNT(&set));
 }
 
-}  // namespace
-
 bool StartWorkerThread(std::thread& thread, std::function<void()> body) {
-  if (!MoreThanOneProcessor()) return false;
+  // Where the mask cannot be learned, the thread is tried.
+  if (UsableProcessors() == 1) return false;
   // A new thread takes its creator's mask, so every signal is blocked from
   // its first instruction on; the creator's own mask is put back at once.
   sigset_t all;

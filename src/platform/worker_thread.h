@@ -3,6 +3,7 @@
 // main thread, whose handlers look after the pages.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <thread>
 
@@ -13,5 +14,8 @@ namespace fbpage::platform {
 // processor only, where two threads would only take turns on it at more
 // cost: the caller then does the work itself.
 bool StartWorkerThread(std::thread& thread, std::function<void()> body);
+
+// The processors the process may run on; 0 where that cannot be learned.
+std::size_t UsableProcessors();
 
 }  // namespace fbpage::platform

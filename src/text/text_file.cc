@@ -63,6 +63,21 @@ IoStatus WriteChunk(TextWriter& writer) {
   return status;
 }
 
+IoStatus WriteLineBytes(TextWriter& writer, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    if (writer.used >= kWriteChunkSize) {
+      const IoStatus status = WriteChunk(writer);
+      if (!status.ok()) return status;
+    }
+    const std::size_t taken = std::min(count, kWriteBufferSize - writer.used);
+    std::memcpy(writer.buffer + writer.used, bytes, taken);
+    writer.used += taken;
+    bytes += taken;
+    count -= taken;
+  }
+  return {};
+}
+
 IoStatus OpenTextForReading(std::string_view name, TextReader& reader) {
   platform::FileName resolved = platform::ResolveName(name);
   return OpenTextForReading(resolved, reader);

@@ -94,6 +94,10 @@ inline void EndLine(TextWriter& writer, std::size_t length) {
   writer.used += length + 2;
 }
 
+// Bytes of whole lines composed elsewhere: they go out in the same chunks as
+// lines begun here would, a chunk being written only once more bytes come.
+IoStatus WriteLineBytes(TextWriter& writer, const char* bytes, std::size_t count);
+
 // Writes out what is buffered and closes the file.
 IoStatus CloseText(TextWriter& writer);
 // Gives the closed file its final name.

@@ -20,9 +20,14 @@ namespace fbpage::testing {
 std::string BuiltProgram() { return FBPAGE_BINARY; }
 
 std::string InstallProgram(const std::string& directory, const std::string& program) {
+  // Put in place by a rename, as an installer does: the kernel may hold a
+  // program that just ran with several threads for a while after its exit,
+  // and a busy program cannot be written over.
   const std::string copy = directory + "/fbpage";
-  std::filesystem::copy_file(program, copy, std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+  const std::string fresh = copy + ".new";
+  std::filesystem::copy_file(program, fresh, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(fresh, std::filesystem::perms::owner_all);
+  std::filesystem::rename(fresh, copy);
   return copy;
 }
 

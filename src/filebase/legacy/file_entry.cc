@@ -81,35 +81,63 @@ IoStatus FillRecord(IndexFile& index, DataFile& data) {
 
 }  // namespace
 
-Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry) {
+namespace {
+
+// The next index record, and where its data record is held: in the batch
+// gathered, else read into `spare`.
+Failure TakeRecords(IndexFile& index, DataFile& data, const char*& indexRecord, const char*& dataRecord,
+                    char* spare) {
   // A status becomes a failure only when it is not ok: once per file, a
   // success costs no more than a test.
   if (const IoStatus status = FillRecord(index, data); !status.ok()) {
     return FailureAt(Place::kReadIndexRecord, status, index.name);
   }
   const std::size_t slot = index.start / IndexLayout::kSize;
-  const IndexRecord record = DecodeIndexRecord(index.buffer + index.start);
+  indexRecord = index.buffer + index.start;
   index.start += IndexLayout::kSize;
   index.consumed += IndexLayout::kSize;
 
-  char bytes[DataLayout::kSize];
-  const char* held = nullptr;
   IoStatus status;
   if (data.batch != nullptr && slot < data.batch->count) {
-    held = data.batch->records[slot];
+    dataRecord = data.batch->records[slot];
     status = platform::ReadHeld(data.file);
   } else {
-    held = bytes;
-    status = platform::ReadThroughWindowAt(data.file, data.window, record.dataOffset, bytes, sizeof bytes);
+    dataRecord = spare;
+    status = platform::ReadThroughWindowAt(data.file, data.window, DecodeIndexRecord(indexRecord).dataOffset, spare,
+                                           DataLayout::kSize);
   }
   if (!status.ok()) return FailureAt(Place::kReadDataRecord, status, data.name);
-  const DataRecord fields = DecodeDataRecord(held);
+  return {};
+}
+
+}  // namespace
+
+Failure ReadFileRecords(IndexFile& index, DataFile& data, FileRecords& records) {
+  const char* indexRecord = nullptr;
+  const char* dataRecord = nullptr;
+  FBPAGE_RETURN_IF_FAILED(TakeRecords(index, data, indexRecord, dataRecord, records.data));
+  std::memcpy(records.index, indexRecord, IndexLayout::kSize);
+  if (dataRecord != records.data) std::memcpy(records.data, dataRecord, DataLayout::kSize);
+  return {};
+}
+
+void DecodeFileEntry(const char* indexRecord, const char* dataRecord, FileEntry& entry) {
+  const IndexRecord record = DecodeIndexRecord(indexRecord);
+  const DataRecord fields = DecodeDataRecord(dataRecord);
   entry.page.fileName = MakeFileName(std::string_view(record.fileName11.data(), record.fileName11.size()));
   entry.page.sizeText = fields.sizeText;
   entry.page.description = WithoutDisplayCodes(fields.description.view());
   entry.page.extended = {};
   entry.dataOffset = record.dataOffset;
   entry.hasExtended = MarksExtended(fields.extMarker);
+}
+
+Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry) {
+  const char* indexRecord = nullptr;
+  const char* dataRecord = nullptr;
+  char spare[DataLayout::kSize];
+  FBPAGE_RETURN_IF_FAILED(TakeRecords(index, data, indexRecord, dataRecord, spare));
+  DecodeFileEntry(indexRecord, dataRecord, entry);
   return {};
 }
 

@@ -67,9 +67,20 @@ Failure OpenDataFile(platform::FileName name, DataFile& data);
 Failure CloseIndexFile(IndexFile& index);
 Failure CloseDataFile(DataFile& data);
 
-// Reads the next index record and its data record into `entry`. Fewer than
-// 22 bytes left in the index, or fewer than 118 at the data offset, is a
-// short read (error 100).
+// A file's two records as read, for decoding elsewhere.
+struct FileRecords {
+  char index[IndexLayout::kSize];
+  char data[DataLayout::kSize];
+};
+
+// Reads the next index record and its data record. Fewer than 22 bytes left
+// in the index, or fewer than 118 at the data offset, is a short read
+// (error 100).
+Failure ReadFileRecords(IndexFile& index, DataFile& data, FileRecords& records);
+// The entry two records make; the extended lines are not read here.
+void DecodeFileEntry(const char* indexRecord, const char* dataRecord, FileEntry& entry);
+
+// ReadFileRecords and DecodeFileEntry at once, into `entry`.
 Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry);
 
 // True when every byte of the index file has been read.

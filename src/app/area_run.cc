@@ -292,7 +292,7 @@ Failure FinishOnWorker(LegacyInputs& inputs, ExtendedReader& reader, PackedEntry
 
 // The most workers an area's page is composed on: past them the reading of
 // the records is the slower side.
-constexpr std::size_t kMostWorkers = 4;
+constexpr std::size_t kMostWorkers = 8;
 
 Failure WriteEntries(LegacyInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
   // The reader and the page's writer have a processor each, the workers the rest.

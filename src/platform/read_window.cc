@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "platform/fault_seam.h"
+#include "platform/worker_thread.h"
 
 namespace fbpage::platform {
 namespace {
@@ -92,14 +94,15 @@ IoStatus ReadHeld(File file) {
   return {};
 }
 
-bool GatherRecords(File file, ReadWindow& window, GatherItem* items, std::size_t count, std::size_t size,
-                   char* out, bool ahead) {
+namespace {
+
+// Reads the records of sorted items into out, `buffer` (a window's size)
+// taking each read.
+bool GatherSorted(File file, char* buffer, const GatherItem* items, std::size_t count, std::size_t size, char* out,
+                  bool ahead) {
   // A stretch no record is in is read over when shorter than this, since
   // reading it costs less than another system call.
   constexpr std::uint64_t kSkipFrom = 16 * 1024;
-  EmptyWindow(window);
-  if (size > ReadWindow::kSize) return false;
-  SortByPosition(items, count);
   for (std::size_t first = 0; first < count;) {
     const std::uint64_t start = items[first].position;
     std::uint64_t end = start + size;
@@ -111,15 +114,48 @@ bool GatherRecords(File file, ReadWindow& window, GatherItem* items, std::size_t
     }
     std::size_t got = 0;
     const std::size_t want = static_cast<std::size_t>(end - start);
-    const IoStatus status = ahead ? ReadAheadAt(file, start, window.bytes, want, got)
-                                  : ReadUpToAt(file, start, window.bytes, want, got);
+    const IoStatus status = ahead ? ReadAheadAt(file, start, buffer, want, got) : ReadUpToAt(file, start, buffer, want, got);
     if (!status.ok() || got < want) return false;
     for (; first < last; ++first) {
-      std::memcpy(out + std::size_t{items[first].slot} * size,
-                  window.bytes + static_cast<std::size_t>(items[first].position - start), size);
+      std::memcpy(out + std::size_t{items[first].slot} * size, buffer + static_cast<std::size_t>(items[first].position - start),
+                  size);
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool GatherRecords(File file, ReadWindow& window, GatherItem* items, std::size_t count, std::size_t size,
+                   char* out, bool ahead) {
+  EmptyWindow(window);
+  if (size > ReadWindow::kSize) return false;
+  SortByPosition(items, count);
+  return GatherSorted(file, window.bytes, items, count, size, out, ahead);
+}
+
+bool GatherRecordsShared(File file, ReadWindow& window, GatherHelpers& helpers, GatherItem* items,
+                         std::size_t count, std::size_t size, char* out, bool ahead) {
+  EmptyWindow(window);
+  if (size > ReadWindow::kSize) return false;
+  SortByPosition(items, count);
+  constexpr std::size_t kParts = GatherHelpers::kHelpers + 1;
+  const auto part = [count](std::size_t i) { return count * i / kParts; };
+  std::thread threads[GatherHelpers::kHelpers];
+  bool read[GatherHelpers::kHelpers] = {};
+  bool ok = true;
+  for (std::size_t i = 0; i < GatherHelpers::kHelpers; ++i) {
+    const auto gather = [&, i] {
+      read[i] = GatherSorted(file, helpers.buffers[i], items + part(i + 1), part(i + 2) - part(i + 1), size, out, ahead);
+    };
+    if (!StartWorkerThread(threads[i], gather)) gather();
+  }
+  ok = GatherSorted(file, window.bytes, items, part(1), size, out, ahead);
+  for (std::size_t i = 0; i < GatherHelpers::kHelpers; ++i) {
+    if (threads[i].joinable()) threads[i].join();
+    ok = ok && read[i];
+  }
+  return ok;
 }
 
 }  // namespace fbpage::platform

@@ -64,4 +64,15 @@ void SortByPosition(GatherItem* items, std::size_t count);
 bool GatherRecords(File file, ReadWindow& window, GatherItem* items, std::size_t count, std::size_t size,
                    char* out, bool ahead = false);
 
+// Buffers for GatherRecords to share its reads with helper threads.
+struct GatherHelpers {
+  static constexpr std::size_t kHelpers = 3;
+  char buffers[kHelpers][ReadWindow::kSize];
+};
+
+// GatherRecords with the items split in parts by position, the later parts
+// read on helper threads (where they start) into `helpers`' buffers.
+bool GatherRecordsShared(File file, ReadWindow& window, GatherHelpers& helpers, GatherItem* items,
+                         std::size_t count, std::size_t size, char* out, bool ahead = false);
+
 }  // namespace fbpage::platform

@@ -54,6 +54,9 @@ struct DataFile {
   platform::ReadWindow window;
   std::string name;
   std::unique_ptr<DataBatch> batch;  // allocated at the open, its size fixed
+  // For batches whose records lie in many stretches of the file, as when
+  // they are out of the index's order: allocated at the first of them.
+  std::unique_ptr<platform::GatherHelpers> helpers;
 };
 
 // Opens the index file for reading. A file that is not there or is no

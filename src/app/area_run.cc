@@ -19,6 +19,7 @@
 #include "filebase/smb/smb_area.h"
 #include "filebase/smb/smb_page_entry.h"
 #include "pages/page_lines.h"
+#include "platform/mapped_memory.h"
 #include "platform/regular_file.h"
 #include "platform/worker_thread.h"
 #include "text/numbers.h"
@@ -291,15 +292,20 @@ Failure FinishOnWorker(LegacyInputs& inputs, ExtendedReader& reader, PackedEntry
 }
 
 // The most workers an area's page is composed on: past them the reading of
-// the records is the slower side.
+// the records is the slower side. An area has a worker for each this many
+// files; one of fewer is read and written by two threads.
 constexpr std::size_t kMostWorkers = 8;
+constexpr std::uint64_t kFilesPerWorker = 1024;
 
 Failure WriteEntries(LegacyInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
   // The reader and the page's writer have a processor each, the workers the rest.
-  if (const std::size_t processors = platform::UsableProcessors(); processors >= 3) {
-    const std::size_t workers = std::min(processors - 2, kMostWorkers);
-    std::vector<std::unique_ptr<ExtendedReader>> readers;
-    for (std::size_t w = 0; w < workers; ++w) readers.push_back(std::make_unique_for_overwrite<ExtendedReader>());
+  const std::size_t processors = platform::UsableProcessors();
+  const std::uint64_t files = inputs.index.size / IndexLayout::kSize;
+  if (processors >= 3 && files >= kFilesPerWorker) {
+    const std::size_t workers =
+        std::min({processors - 2, kMostWorkers, static_cast<std::size_t>(files / kFilesPerWorker)});
+    std::vector<platform::MappedPtr<ExtendedReader>> readers;
+    for (std::size_t w = 0; w < workers; ++w) readers.push_back(platform::MakeMapped<ExtendedReader>());
     Failure readFailure;
     Failure failure;
     const auto fill = BlockFiller([&inputs](PackedEntry& entry, Failure& read) { return NextRecords(inputs, entry, read); },

@@ -18,6 +18,7 @@
 #include "app/entry_handoff.h"
 #include "pages/page_lines.h"
 #include "platform/failure.h"
+#include "platform/mapped_memory.h"
 #include "platform/worker_thread.h"
 #include "text/line_scan.h"
 
@@ -116,8 +117,8 @@ class ComposedOutput {
 template <typename Fill, typename Finish, typename Write>
 bool ComposeOnWorkers(std::size_t workers, Fill fill, Failure& readFailure, Finish finish, Write write,
                       const ShortText& urlPrefix, AreaTotals& totals, Failure& failure) {
-  std::vector<std::unique_ptr<WorkerRings>> rings;
-  for (std::size_t w = 0; w < workers; ++w) rings.push_back(std::make_unique_for_overwrite<WorkerRings>());
+  std::vector<platform::MappedPtr<WorkerRings>> rings;
+  for (std::size_t w = 0; w < workers; ++w) rings.push_back(platform::MakeMapped<WorkerRings>());
   std::vector<std::thread> threads(workers + 1);
   const auto stopAll = [&] {
     for (const auto& ring : rings) {

@@ -60,7 +60,7 @@ void GatherBatch(const IndexFile& index, DataFile& data) {
   constexpr std::size_t kSharedFrom = 2048;
   bool gathered = false;
   if (count >= kSharedFrom) {
-    if (data.helpers == nullptr) data.helpers = std::make_unique_for_overwrite<platform::GatherHelpers>();
+    if (data.helpers == nullptr) data.helpers = platform::MakeMapped<platform::GatherHelpers>();
     gathered = platform::GatherRecordsShared(data.file, data.window, *data.helpers, batch.wanted, count,
                                              DataLayout::kSize, &batch.records[0][0]);
   } else {

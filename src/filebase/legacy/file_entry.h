@@ -12,6 +12,7 @@
 #include "filebase/page_entry.h"
 #include "platform/failure.h"
 #include "platform/file.h"
+#include "platform/mapped_memory.h"
 #include "platform/read_window.h"
 #include "text/short_text.h"
 
@@ -56,7 +57,7 @@ struct DataFile {
   std::unique_ptr<DataBatch> batch;  // allocated at the open, its size fixed
   // For batches whose records lie in many stretches of the file, as when
   // they are out of the index's order: allocated at the first of them.
-  std::unique_ptr<platform::GatherHelpers> helpers;
+  platform::MappedPtr<platform::GatherHelpers> helpers;
 };
 
 // Opens the index file for reading. A file that is not there or is no

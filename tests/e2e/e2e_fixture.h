@@ -101,7 +101,8 @@ inline std::string ExpectWellFormedAreaPage(const std::string& page, const std::
 
 // Runs the program on the first processor the test may use alone, then
 // gives the test back its processors.
-inline RunResult RunOnOneProcessor(const std::string& program, const std::string& directory) {
+inline RunResult RunOnOneProcessor(const std::string& program, const std::string& directory,
+                                   const std::vector<std::string>& arguments = {}) {
   cpu_set_t all;
   CPU_ZERO(&all);
   EXPECT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
@@ -114,7 +115,7 @@ inline RunResult RunOnOneProcessor(const std::string& program, const std::string
     }
   }
   EXPECT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-  RunResult run = RunProgram(program, directory);
+  RunResult run = RunProgram(program, directory, arguments);
   EXPECT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
   return run;
 }

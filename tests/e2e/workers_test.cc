@@ -1,0 +1,86 @@
+// A large legacy area is composed on several workers where the run may use
+// enough processors. Whatever fails on the way, and wherever, the run ends
+// as the same run on one processor ends: the same status, console and
+// messages, and no page left of the area; an old page stays as it was.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e_fixture.h"
+#include "faulty_program.h"
+#include "test_text.h"
+
+namespace fbpage::testing {
+namespace {
+
+constexpr std::size_t kFiles = 6000;
+
+std::vector<TestFile> Files() {
+  std::vector<TestFile> files;
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    const std::string n = std::to_string(i);
+    TestFile file{"F" + n + ".ZIP", n, "About " + n + " <&>", {}};
+    if (i % 3 != 1) file.extended = {"Line of " + n, "and \x01hmore of " + n};
+    files.push_back(file);
+  }
+  return files;
+}
+
+struct FaultCase {
+  const char* name;
+  std::vector<std::string> faults;
+  int status;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class OnWorkers : public Site, public ::testing::WithParamInterface<FaultCase> {};
+
+const FaultCase kFaultCases[] = {
+    {"NoFault", {}, 0},
+    {"FirstIndexRead", {FaultArgument("read", "AREA.ixb", 1, EIO)}, 100},
+    {"DataRecordInTheMiddle", {FaultArgument("read", "AREA.dat", 3000, EIO)}, 100},
+    {"ExbOpen", {FaultArgument("open", "AREA.exb", 1, EIO)}, 5},
+    {"FirstExbRead", {FaultArgument("read", "AREA.exb", 1, EIO)}, 100},
+    {"LateExbRead", {FaultArgument("read", "AREA.exb", 3500, EIO)}, 100},
+    {"FirstPageWrite", {FaultArgument("write", "/area.htm", 1, ENOSPC)}, 101},
+    {"LatePageWrite", {FaultArgument("write", "/area.htm", 20, ENOSPC)}, 101},
+    {"PageClose", {FaultArgument("close", "/area.htm", 1, EIO)}, 101},
+    {"DataCutDuringTheRun", {ShrinkArgument("AREA.dat", 2, 2500 * 118 + 50)}, 100},
+    {"ExbCutDuringTheRun", {ShrinkArgument("AREA.exb", 10, 1000 * 512)}, 0},
+    {"ExbReadAndPageWrite",
+     {FaultArgument("read", "AREA.exb", 2000, EIO), FaultArgument("write", "/area.htm", 30, ENOSPC)}, 100},
+};
+
+TEST_P(OnWorkers, EndLikeARunOnOneProcessor) {
+  const FaultCase& c = GetParam();
+  Configure({"AREA area.htm /dl/ Area AREA"});
+  Area("AREA", Files());
+  program_ = InstallProgram(dir_.path(), FaultyProgram());
+  const std::string old = "<p>the page of an earlier run</p>\r\n";
+  WriteWholeFile(dir_ / "www/area.htm", old);
+
+  const RunResult many = RunProgram(program_, dir_.path(), c.faults);
+  EXPECT_EQ(many.exitStatus, c.status) << many.err;
+  const std::string page = Page("area.htm");
+  if (c.status == 0) {
+    ExpectWellFormedAreaPage(page, "AREA", kFiles, 2);
+  } else {
+    EXPECT_EQ(page, old);
+  }
+
+  WriteWholeFile(dir_ / "www/area.htm", old);
+  const RunResult one = RunOnOneProcessor(program_, dir_.path(), c.faults);
+  EXPECT_EQ(one.exitStatus, many.exitStatus);
+  EXPECT_EQ(one.out, many.out);
+  EXPECT_EQ(one.err, many.err);
+  EXPECT_TRUE(Page("area.htm") == page) << "the pages differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OnWorkers, ::testing::ValuesIn(kFaultCases), RowName());
+
+}  // namespace
+}  // namespace fbpage::testing

@@ -74,51 +74,54 @@ struct BlockRing {
 
 using EntryHandoff = BlockRing<EntryBlock, 3>;
 
+// Waits until `ready()` or the ring is stopped: then the block `count`
+// names, or null.
+template <typename Ring, typename Ready>
+auto* WaitForBlock(Ring& ring, Ready ready, const std::uint64_t& count) {
+  std::unique_lock lock(ring.mutex);
+  ring.changed.wait(lock, [&] { return ring.stopped || ready(); });
+  return ring.stopped ? nullptr : &ring.blocks[count % Ring::kBlocks];
+}
+
+// Makes `change` to the ring under its lock, then wakes both sides.
+template <typename Ring, typename Change>
+void ChangeRing(Ring& ring, Change change) {
+  {
+    const std::lock_guard lock(ring.mutex);
+    change();
+  }
+  ring.changed.notify_all();
+}
+
 // The filling side: the next block to fill, emptied, or null once the ring
 // is stopped; HandOver passes it on. The block is as it was left: the
 // filling side resets it.
 template <typename Ring>
 auto* BlockToFill(Ring& ring) {
-  std::unique_lock lock(ring.mutex);
-  ring.changed.wait(lock, [&] { return ring.stopped || ring.filled - ring.emptied < Ring::kBlocks; });
-  return ring.stopped ? nullptr : &ring.blocks[ring.filled % Ring::kBlocks];
+  return WaitForBlock(ring, [&] { return ring.filled - ring.emptied < Ring::kBlocks; }, ring.filled);
 }
 
 template <typename Ring>
 void HandOver(Ring& ring) {
-  {
-    const std::lock_guard lock(ring.mutex);
-    ++ring.filled;
-  }
-  ring.changed.notify_all();
+  ChangeRing(ring, [&] { ++ring.filled; });
 }
 
 // The taking side: the next block handed over (it waits for one), or null
 // once the ring is stopped; given back when emptied.
 template <typename Ring>
 auto* BlockToTake(Ring& ring) {
-  std::unique_lock lock(ring.mutex);
-  ring.changed.wait(lock, [&] { return ring.stopped || ring.filled > ring.emptied; });
-  return ring.stopped ? nullptr : &ring.blocks[ring.emptied % Ring::kBlocks];
+  return WaitForBlock(ring, [&] { return ring.filled > ring.emptied; }, ring.emptied);
 }
 
 template <typename Ring>
 void GiveBack(Ring& ring) {
-  {
-    const std::lock_guard lock(ring.mutex);
-    ++ring.emptied;
-  }
-  ring.changed.notify_all();
+  ChangeRing(ring, [&] { ++ring.emptied; });
 }
 
 // Ends both sides' waits for good.
 template <typename Ring>
 void StopRing(Ring& ring) {
-  {
-    const std::lock_guard lock(ring.mutex);
-    ring.stopped = true;
-  }
-  ring.changed.notify_all();
+  ChangeRing(ring, [&] { ring.stopped = true; });
 }
 
 // The taking side of a handoff: the entries of the blocks `fill` fills, one

@@ -56,6 +56,18 @@ inline bool IsPlainAscii(const std::string& line) {
   return true;
 }
 
+// Files F0.ZIP to F<count - 1>.ZIP, file n of n bytes, described "About n"
+// and `more`, with the extended lines `extended(n)` gives (none: plain).
+template <typename Extended>
+std::vector<TestFile> NumberedFiles(std::size_t count, const std::string& more, Extended extended) {
+  std::vector<TestFile> files;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    files.push_back(TestFile{"F" + n + ".ZIP", n, "About " + n + more, extended(i)});
+  }
+  return files;
+}
+
 // Checks that `page` is the page of area "Area CODE" with `entries` entries,
 // every page line ending as its kind must, in the order a page holds them,
 // in ASCII only, and each entry with 1 to `maxLines` description lines.

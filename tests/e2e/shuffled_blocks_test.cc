@@ -21,15 +21,12 @@ constexpr std::size_t kFiles = 3000;
 // Every other file described, each description its own, some of them
 // filling their block or holding a display code.
 std::vector<TestFile> Files() {
-  std::vector<TestFile> files;
-  for (std::size_t i = 0; i < kFiles; ++i) {
+  return NumberedFiles(kFiles, "", [](std::size_t i) {
     const std::string n = std::to_string(i);
-    TestFile file{"F" + n + ".ZIP", n, "About " + n, {}};
-    if (i % 2 == 0) file.extended = {"Block of " + n, "second \x01hline of " + n};
-    if (i % 500 == 10) file.extended = {std::string(510, 'f')};
-    files.push_back(file);
-  }
-  return files;
+    if (i % 500 == 10) return std::vector<std::string>{std::string(510, 'f')};
+    if (i % 2 == 0) return std::vector<std::string>{"Block of " + n, "second \x01hline of " + n};
+    return std::vector<std::string>{};
+  });
 }
 
 class ShuffledBlocks : public Site {};

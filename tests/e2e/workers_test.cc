@@ -19,14 +19,10 @@ namespace {
 constexpr std::size_t kFiles = 6000;
 
 std::vector<TestFile> Files() {
-  std::vector<TestFile> files;
-  for (std::size_t i = 0; i < kFiles; ++i) {
+  return NumberedFiles(kFiles, " <&>", [](std::size_t i) {
     const std::string n = std::to_string(i);
-    TestFile file{"F" + n + ".ZIP", n, "About " + n + " <&>", {}};
-    if (i % 3 != 1) file.extended = {"Line of " + n, "and \x01hmore of " + n};
-    files.push_back(file);
-  }
-  return files;
+    return i % 3 == 1 ? std::vector<std::string>{} : std::vector<std::string>{"Line of " + n, "and \x01hmore of " + n};
+  });
 }
 
 struct FaultCase {

@@ -50,8 +50,8 @@ struct Area {
   static std::string Expected(std::size_t end, const ShortText& urlPrefix) {
     std::string page;
     for (std::size_t n = 0; n < end; ++n) {
-      const std::string name = std::to_string(n), lines = Lines(n);
-      const PackedEntry entry{name, name, "about " + name, ExtendedLines{lines}, static_cast<std::int64_t>(n), 0};
+      const std::string name = std::to_string(n), about = "about " + name, lines = Lines(n);
+      const PackedEntry entry{name, name, about, ExtendedLines{lines}, static_cast<std::int64_t>(n), 0};
       PutEntryLines(
           [&](auto compose) {
             char space[kLineSpace + 2];

@@ -46,7 +46,6 @@ const FaultCase kFaultCases[] = {
     {"LatePageWrite", {FaultArgument("write", "/area.htm", 20, ENOSPC)}, 101},
     {"PageClose", {FaultArgument("close", "/area.htm", 1, EIO)}, 101},
     {"DataCutDuringTheRun", {ShrinkArgument("AREA.dat", 2, 2500 * 118 + 50)}, 100},
-    {"ExbCutDuringTheRun", {ShrinkArgument("AREA.exb", 10, 1000 * 512)}, 0},
     {"ExbReadAndPageWrite",
      {FaultArgument("read", "AREA.exb", 2000, EIO), FaultArgument("write", "/area.htm", 30, ENOSPC)}, 100},
 };

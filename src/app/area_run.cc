@@ -89,23 +89,17 @@ Failure OpenInputs(LegacyInputs& inputs) {
 // The reading of a legacy area is shared by two sides: one reads the index
 // and data records, the other each described file's .exb block.
 
-// The next file from its index and data records; its note is its data
-// offset and a mark when it is described, else 0.
-bool NextRecord(LegacyInputs& inputs, PackedEntry& entry, Failure& failure) {
-  // An empty index is an area with no files yet, so the end is tested first.
-  if (AtEnd(inputs.index)) return false;
-  if (Failure read = ReadFileEntry(inputs.index, inputs.data, inputs.entry); read.failed()) {
-    failure = std::move(read);
-    return false;
-  }
-  const std::uint64_t note = inputs.entry.hasExtended ? kDescribedNote | inputs.entry.dataOffset : 0;
-  entry = EntryToPack(inputs.entry.page, TextToLong(inputs.entry.page.sizeText), note);
-  return true;
+// The entry of a file's two records, decoded into `file`; its note is its
+// data offset and a mark when it is described, else 0.
+PackedEntry DecodeToPack(const char* indexRecord, const char* dataRecord, FileEntry& file) {
+  DecodeFileEntry(indexRecord, dataRecord, file);
+  return EntryToPack(file.page, TextToLong(file.page.sizeText), file.hasExtended ? kDescribedNote | file.dataOffset : 0);
 }
 
 // The next file's records as read, to be decoded on a worker: its index
 // record in place of its name, its data record in place of its description.
 bool NextRecords(LegacyInputs& inputs, PackedEntry& entry, Failure& failure) {
+  // An empty index is an area with no files yet, so the end is tested first.
   if (AtEnd(inputs.index)) return false;
   if (Failure read = ReadFileRecords(inputs.index, inputs.data, inputs.records); read.failed()) {
     failure = std::move(read);
@@ -117,6 +111,18 @@ bool NextRecords(LegacyInputs& inputs, PackedEntry& entry, Failure& failure) {
   return true;
 }
 
+// The next file from its index and data records, decoded.
+bool NextRecord(LegacyInputs& inputs, PackedEntry& entry, Failure& failure) {
+  if (!NextRecords(inputs, entry, failure)) return false;
+  entry = DecodeToPack(inputs.records.index, inputs.records.data, inputs.entry);
+  return true;
+}
+
+// The .exb's name, resolved at the first described file.
+platform::FileName ExtendedName(LegacyInputs& inputs) {
+  return platform::ResolveName(ComposePath(inputs.basePath, ".exb"), *inputs.names);
+}
+
 std::uint32_t DataOffsetOf(const PackedEntry& entry) { return static_cast<std::uint32_t>(entry.note & ~kDescribedNote); }
 
 // Adds the extended description a described file's note asks for. The
@@ -124,9 +130,7 @@ std::uint32_t DataOffsetOf(const PackedEntry& entry) { return static_cast<std::u
 // lie out of order, at the first of them and after the last.
 Failure AddExtended(LegacyInputs& inputs, PackedEntry& entry, const EntryStream& upstream) {
   if (entry.note == 0) return {};
-  if (inputs.exb.name.asked.empty()) {
-    inputs.exb.name = platform::ResolveName(ComposePath(inputs.basePath, ".exb"), *inputs.names);
-  }
+  if (inputs.exb.name.asked.empty()) inputs.exb.name = ExtendedName(inputs);
   const std::uint32_t dataOffset = DataOffsetOf(entry);
   if (AheadDue(inputs.exb)) {
     FBPAGE_RETURN_IF_FAILED(OpenExtendedFile(inputs.exb));
@@ -270,15 +274,13 @@ Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const ShortText& url
 // window starts afresh at each block of entries.
 Failure FinishOnWorker(LegacyInputs& inputs, ExtendedReader& reader, PackedEntry& entry, bool first) {
   if (first) platform::EmptyWindow(reader.exb.window);
-  DecodeFileEntry(entry.fileName.data(), entry.description.data(), reader.entry);
-  const FileEntry& file = reader.entry;
-  entry = EntryToPack(file.page, TextToLong(file.page.sizeText), file.hasExtended ? kDescribedNote | file.dataOffset : 0);
+  entry = DecodeToPack(entry.fileName.data(), entry.description.data(), reader.entry);
   if (entry.note == 0) return {};
   if (reader.exb.file.fd < 0) {
     const std::lock_guard lock(inputs.exbOpening);
     if (!inputs.exbTried) {
       inputs.exbTried = true;
-      inputs.exb.name = platform::ResolveName(ComposePath(inputs.basePath, ".exb"), *inputs.names);
+      inputs.exb.name = ExtendedName(inputs);
       inputs.exbOpened = OpenExtendedFile(inputs.exb);
     }
     if (inputs.exbOpened.failed()) return inputs.exbOpened;

@@ -66,8 +66,7 @@ EntryStream::EntryStream(EntryHandoff& handoff, std::function<bool(EntryBlock&)>
     : handoff_(handoff), fill_(std::move(fill)) {
   beside_ = mayStartThread && platform::StartWorkerThread(filler_, [this] {
     while (EntryBlock* block = BlockToFill(handoff_)) {
-      block->used = 0;
-      block->last = false;
+      ClearBlock(*block);
       const bool more = fill_(*block);
       HandOver(handoff_);
       if (!more) return;
@@ -90,8 +89,7 @@ bool EntryStream::Next(PackedEntry& entry, Failure& failure) {
       block_ = BlockToTake(handoff_);
     } else {
       EntryBlock& block = handoff_.blocks[0];
-      block.used = 0;
-      block.last = false;
+      ClearBlock(block);
       fill_(block);
       block_ = &block;
     }

@@ -39,6 +39,12 @@ struct EntryBlock {
   char bytes[kSize];
 };
 
+// Makes a block ready to be filled again.
+inline void ClearBlock(EntryBlock& block) {
+  block.used = 0;
+  block.last = false;
+}
+
 // An entry as the taking side has it from its block: its bytes stay there.
 struct PackedEntry {
   std::string_view fileName;

@@ -161,8 +161,7 @@ bool ComposeOnWorkers(std::size_t workers, Fill fill, Failure& readFailure, Fini
       auto& ring = rings[w]->entries;
       EntryBlock* block = BlockToFill(ring);
       if (block == nullptr) return;
-      block->used = 0;
-      block->last = false;
+      ClearBlock(*block);
       const bool more = fill(*block);
       if (!more) ring.readFailure = std::move(readFailure);
       HandOver(ring);

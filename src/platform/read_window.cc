@@ -124,33 +124,36 @@ bool GatherSorted(File file, char* buffer, const GatherItem* items, std::size_t 
   return true;
 }
 
+// Empties the window, whose buffer takes reads, and sorts the items: false
+// when a record does not fit a window.
+bool PrepareGather(ReadWindow& window, GatherItem* items, std::size_t count, std::size_t size) {
+  EmptyWindow(window);
+  if (size > ReadWindow::kSize) return false;
+  SortByPosition(items, count);
+  return true;
+}
+
 }  // namespace
 
 bool GatherRecords(File file, ReadWindow& window, GatherItem* items, std::size_t count, std::size_t size,
                    char* out, bool ahead) {
-  EmptyWindow(window);
-  if (size > ReadWindow::kSize) return false;
-  SortByPosition(items, count);
-  return GatherSorted(file, window.bytes, items, count, size, out, ahead);
+  return PrepareGather(window, items, count, size) && GatherSorted(file, window.bytes, items, count, size, out, ahead);
 }
 
 bool GatherRecordsShared(File file, ReadWindow& window, GatherHelpers& helpers, GatherItem* items,
                          std::size_t count, std::size_t size, char* out, bool ahead) {
-  EmptyWindow(window);
-  if (size > ReadWindow::kSize) return false;
-  SortByPosition(items, count);
+  if (!PrepareGather(window, items, count, size)) return false;
   constexpr std::size_t kParts = GatherHelpers::kHelpers + 1;
   const auto part = [count](std::size_t i) { return count * i / kParts; };
   std::thread threads[GatherHelpers::kHelpers];
   bool read[GatherHelpers::kHelpers] = {};
-  bool ok = true;
   for (std::size_t i = 0; i < GatherHelpers::kHelpers; ++i) {
     const auto gather = [&, i] {
       read[i] = GatherSorted(file, helpers.buffers[i], items + part(i + 1), part(i + 2) - part(i + 1), size, out, ahead);
     };
     if (!StartWorkerThread(threads[i], gather)) gather();
   }
-  ok = GatherSorted(file, window.bytes, items, part(1), size, out, ahead);
+  bool ok = GatherSorted(file, window.bytes, items, part(1), size, out, ahead);
   for (std::size_t i = 0; i < GatherHelpers::kHelpers; ++i) {
     if (threads[i].joinable()) threads[i].join();
     ok = ok && read[i];

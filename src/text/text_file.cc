@@ -65,12 +65,10 @@ IoStatus WriteChunk(TextWriter& writer) {
 
 IoStatus WriteLineBytes(TextWriter& writer, const char* bytes, std::size_t count) {
   while (count > 0) {
-    if (writer.used >= kWriteChunkSize) {
-      const IoStatus status = WriteChunk(writer);
-      if (!status.ok()) return status;
-    }
+    char* space = nullptr;
+    if (const IoStatus status = BeginLine(writer, space); !status.ok()) return status;
     const std::size_t taken = std::min(count, kWriteBufferSize - writer.used);
-    std::memcpy(writer.buffer + writer.used, bytes, taken);
+    std::memcpy(space, bytes, taken);
     writer.used += taken;
     bytes += taken;
     count -= taken;

@@ -441,24 +441,14 @@ TEST(EntryTest, IndexNameStandsInForAMissingSubject) {
   EXPECT_EQ(Names(ReadArea(dir / "AREA")), std::vector<std::string>{"INDEX.ZIP"});
 }
 
-TEST(OrderTest, FoldedIndexNamesThenIndexOrder) {
-  // Long runs of equal prefixes, equal names in other cases, names that are
-  // prefixes of others, bytes above 0x7F and names that fill all 64 bytes.
+// Writes a base of files with these index names in upload order and checks
+// that it lists them by folded name, ties in upload order.
+void ExpectIndexOrder(const std::vector<std::string>& names) {
   std::vector<SmbTestFile> files;
   std::vector<std::string> indexNames;
-  const std::string long64 = std::string(60, 'x');
-  for (int i = 0; i < 600; ++i) {
-    std::string name;
-    switch (i % 6) {
-      case 0: name = "file" + std::to_string(i % 37) + ".zip"; break;
-      case 1: name = "FILE" + std::to_string(i % 37) + ".ZIP"; break;
-      case 2: name = "fil"; break;
-      case 3: name = long64 + std::string(1, static_cast<char>('A' + i % 3)) + "yyy"; break;
-      case 4: name = long64 + std::string(1, static_cast<char>('a' + i % 3)) + "yy\xe9"; break;
-      case 5: name = "\xe9t\xe9" + std::to_string(i % 5); break;
-    }
-    indexNames.push_back(name.substr(0, 64));
-    files.push_back({.name = "file " + std::to_string(i), .indexName = name});
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    indexNames.push_back(names[i].substr(0, 64));
+    files.push_back({.name = "file " + std::to_string(i), .indexName = names[i]});
   }
   TempDir dir;
   testing::WriteSmbBase(dir.path(), "AREA", testing::BuildSmbBase(files));
@@ -473,6 +463,51 @@ TEST(OrderTest, FoldedIndexNamesThenIndexOrder) {
   std::vector<std::string> wantNames;
   for (std::size_t i : want) wantNames.push_back("file " + std::to_string(i));
   EXPECT_EQ(Names(read), wantNames);
+}
+
+TEST(OrderTest, FoldedIndexNamesThenIndexOrder) {
+  // Long runs of equal prefixes, equal names in other cases, names that are
+  // prefixes of others, bytes above 0x7F and names that fill all 64 bytes.
+  std::vector<std::string> names;
+  const std::string long64 = std::string(60, 'x');
+  for (int i = 0; i < 600; ++i) {
+    switch (i % 6) {
+      case 0: names.push_back("file" + std::to_string(i % 37) + ".zip"); break;
+      case 1: names.push_back("FILE" + std::to_string(i % 37) + ".ZIP"); break;
+      case 2: names.push_back("fil"); break;
+      case 3: names.push_back(long64 + std::string(1, static_cast<char>('A' + i % 3)) + "yyy"); break;
+      case 4: names.push_back(long64 + std::string(1, static_cast<char>('a' + i % 3)) + "yy\xe9"); break;
+      case 5: names.push_back("\xe9t\xe9" + std::to_string(i % 5)); break;
+    }
+  }
+  ExpectIndexOrder(names);
+}
+
+TEST(OrderTest, ManyNamesAgreeingInPairsAllOverALargeIndex) {
+  // 3,000 pairs agreeing in their first four bytes (more pairs than are
+  // ordered at once), a third of them in their first eight too, each pair's
+  // two files far apart in the index.
+  std::vector<std::string> names(6000);
+  for (std::size_t i = 0; i < 3000; ++i) {
+    char first[32], second[32];
+    const char middle = i % 3 == 0 ? '-' : static_cast<char>('a' + i % 26);
+    std::snprintf(first, sizeof first, "%04zu%cmid%zu.zip", i, middle, i % 11);
+    std::snprintf(second, sizeof second, "%04zu%sMID%zu.ZIP", i, i % 3 == 0 ? "-" : "z", i % 7);
+    names[(i * 7919) % 6000] = first;
+    names[(i * 7919 + 3000) % 6000] = second;
+  }
+  ExpectIndexOrder(names);
+}
+
+TEST(OrderTest, MoreNamesAgreeingThanAreReadAtOnce) {
+  // 5,000 names with one beginning, their next bytes in no order, and ties.
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < 5000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "same%zux", (i * 7919) % 1237);
+    names.push_back(name);
+  }
+  ExpectIndexOrder(names);
 }
 
 TEST(LockTest, HeldLockMakesTheBaseBusyAfterTheRetry) {

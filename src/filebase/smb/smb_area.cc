@@ -43,9 +43,10 @@ IndexRecord WindowRecord(const Area& area, std::uint32_t record) {
   return DecodeIndexRecord(area.window.data() + std::size_t{record - area.windowStart} * IndexLayout::kSize);
 }
 
-bool SlotBefore(const OrderSlot& a, const OrderSlot& b) {
-  return a.key != b.key ? a.key < b.key : a.record < b.record;
-}
+// A function object, not a function, so that the sort inlines it.
+constexpr auto kSlotBefore = [](const OrderSlot& a, const OrderSlot& b) {
+  return (std::uint64_t{a.key} << 32 | a.record) < (std::uint64_t{b.key} << 32 | b.record);
+};
 
 // How many records from slot `from`'s on to read at once for the slots of
 // [from, end), whose records ascend: up to the last slot that keeps the read
@@ -63,27 +64,89 @@ std::uint32_t WindowSpan(const Area& area, std::size_t from, std::size_t end) {
   return span;
 }
 
-// Orders slots whose names agree in their first 4 * `depth` folded bytes by
-// the next four, and so on down runs that still agree. A key that ends in 0
-// holds the name's end: names that agree up to there are equal.
-Failure Refine(Area& area, std::size_t begin, std::size_t end, std::size_t depth) {
-  std::sort(area.order.begin() + static_cast<std::ptrdiff_t>(begin), area.order.begin() + static_cast<std::ptrdiff_t>(end),
-            SlotBefore);
-  const std::size_t nextDepth = depth + 1;
-  for (std::size_t run = begin; run < end;) {
-    std::size_t runEnd = run + 1;
-    while (runEnd < end && area.order[runEnd].key == area.order[run].key) ++runEnd;
-    if (runEnd - run > 1 && (area.order[run].key & 0xFF) != 0 && nextDepth * 4 < kIndexNameMax) {
-      for (std::size_t i = run; i < runEnd; ++i) {
-        const std::uint32_t record = area.order[i].record;
-        if (!WindowHolds(area, record)) FBPAGE_RETURN_IF_FAILED(LoadWindow(area, record, WindowSpan(area, i, runEnd)));
-        area.order[i].key = FoldedKey(WindowRecord(area, record).name, nextDepth * 4);
-      }
-      FBPAGE_RETURN_IF_FAILED(Refine(area, run, runEnd, nextDepth));
+// Slots of the order whose names agree so far: order[begin, end).
+struct Run {
+  std::uint32_t begin, end;
+};
+
+// Gives the slots of runs[0, count), at most Batch::kEntries of them, their
+// keys at `depth`: their .sid records gathered in one forward sweep, or,
+// where that fails, read run by run through the ordering's window, so that
+// a read that fails is reported.
+Failure KeysAt(Area& area, const Run* runs, std::size_t count, std::size_t depth) {
+  Batch& batch = *area.batch;
+  std::size_t wanted = 0;
+  for (const Run* run = runs; run != runs + count; ++run) {
+    for (std::size_t i = run->begin; i < run->end; ++i, ++wanted) {
+      batch.wanted[wanted] = {std::uint64_t{area.order[i].record} * IndexLayout::kSize, static_cast<std::uint32_t>(wanted)};
     }
-    run = runEnd;
+  }
+  if (platform::GatherRecords(area.index, area.indexReads, batch.wanted, wanted, IndexLayout::kSize, &batch.index[0][0],
+                              true)) {
+    std::size_t k = 0;
+    for (const Run* run = runs; run != runs + count; ++run) {
+      for (std::size_t i = run->begin; i < run->end; ++i) {
+        area.order[i].key = FoldedKey(DecodeIndexRecord(batch.index[k++]).name, depth * 4);
+      }
+    }
+    return {};
+  }
+  for (const Run* run = runs; run != runs + count; ++run) {
+    for (std::size_t i = run->begin; i < run->end; ++i) {
+      const std::uint32_t record = area.order[i].record;
+      if (!WindowHolds(area, record)) FBPAGE_RETURN_IF_FAILED(LoadWindow(area, record, WindowSpan(area, i, run->end)));
+      area.order[i].key = FoldedKey(WindowRecord(area, record).name, depth * 4);
+    }
   }
   return {};
+}
+
+// Orders the slots of each of runs[0, count), whose names agree in their
+// first 4 * `depth` folded bytes, by the next four, and so on down the runs
+// that still agree. A key that ends in 0 holds the name's end: names that
+// agree up to there are equal. The next keys of many runs are read at once,
+// so that names agreeing in pairs all over a large index cost a sweep of it
+// at each depth, not a read each.
+Failure Refine(Area& area, const Run* runs, std::size_t count, std::size_t depth) {
+  constexpr std::size_t kRunsAtOnce = Batch::kEntries / 2;
+  const std::size_t nextDepth = depth + 1;
+  Run pending[kRunsAtOnce];
+  std::size_t held = 0, slots = 0;
+  // The pending runs lie before any run still to be found, whose keys are
+  // as yet untouched.
+  const auto orderPending = [&]() -> Failure {
+    if (held == 0) return {};
+    FBPAGE_RETURN_IF_FAILED(KeysAt(area, pending, held, nextDepth));
+    const std::size_t taken = held;
+    held = slots = 0;
+    return Refine(area, pending, taken, nextDepth);
+  };
+  for (const Run* outer = runs; outer != runs + count; ++outer) {
+    std::sort(area.order.begin() + static_cast<std::ptrdiff_t>(outer->begin),
+              area.order.begin() + static_cast<std::ptrdiff_t>(outer->end), kSlotBefore);
+    for (std::size_t run = outer->begin; run < outer->end;) {
+      std::size_t runEnd = run + 1;
+      while (runEnd < outer->end && area.order[runEnd].key == area.order[run].key) ++runEnd;
+      const std::size_t size = runEnd - run;
+      if (size > 1 && (area.order[run].key & 0xFF) != 0 && nextDepth * 4 < kIndexNameMax) {
+        if (held == kRunsAtOnce || slots + size > Batch::kEntries) FBPAGE_RETURN_IF_FAILED(orderPending());
+        if (size > Batch::kEntries) {
+          // Too many for one sweep: its keys in parts, then the run is ordered alone.
+          const Run whole{static_cast<std::uint32_t>(run), static_cast<std::uint32_t>(runEnd)};
+          for (std::size_t part = run; part < runEnd; part += Batch::kEntries) {
+            const Run piece{static_cast<std::uint32_t>(part), static_cast<std::uint32_t>(std::min(part + Batch::kEntries, runEnd))};
+            FBPAGE_RETURN_IF_FAILED(KeysAt(area, &piece, 1, nextDepth));
+          }
+          FBPAGE_RETURN_IF_FAILED(Refine(area, &whole, 1, nextDepth));
+        } else {
+          pending[held++] = {static_cast<std::uint32_t>(run), static_cast<std::uint32_t>(runEnd)};
+          slots += size;
+        }
+      }
+      run = runEnd;
+    }
+  }
+  return orderPending();
 }
 
 Failure OrderIndex(Area& area) {
@@ -98,7 +161,8 @@ Failure OrderIndex(Area& area) {
     const IndexRecord decoded = WindowRecord(area, record);
     if (decoded.number != 0) area.order.push_back(OrderSlot{FoldedKey(decoded.name, 0), record});
   }
-  return Refine(area, 0, area.order.size(), 0);
+  const Run all{0, static_cast<std::uint32_t>(area.order.size())};
+  return Refine(area, &all, 1, 0);
 }
 
 std::string_view BeforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }

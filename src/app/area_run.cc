@@ -59,6 +59,14 @@ struct ExtendedReader {
   ExtendedDescription extended;
 };
 
+// A current-format file's page form, reused for every file: the inputs'
+// own, or a worker's.
+struct PageForm {
+  ShortText sizeText;
+  ShortText description;
+  smb::PackedLines lines;
+};
+
 // The files of a current-format area, open and locked from OpenArea to the
 // page's publishing.
 struct CurrentInputs {
@@ -66,10 +74,7 @@ struct CurrentInputs {
   std::string basePath;
   std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod;
   smb::Entry entry;
-  // A file's page form, reused for every file.
-  ShortText sizeText;
-  ShortText description;
-  smb::PackedLines lines;
+  PageForm form;
 };
 
 // The note of a described legacy file: this mark and its data offset.
@@ -184,12 +189,12 @@ bool NextFile(CurrentInputs& inputs, PackedEntry& entry, Failure& failure) {
 
 // A file NextFile gave in its page's form: its size as decimal text, its
 // description without display codes, the lines of its text.
-void ToPageForm(CurrentInputs& inputs, PackedEntry& entry) {
-  inputs.sizeText = LongToText(entry.bytes);
-  inputs.description = WithoutDisplayCodes(entry.description);
-  entry.sizeText = inputs.sizeText.view();
-  entry.description = inputs.description.view();
-  entry.extended = smb::PackTextLines(entry.extended.packed, inputs.lines);
+void ToPageForm(PageForm& form, PackedEntry& entry) {
+  form.sizeText = LongToText(entry.bytes);
+  form.description = WithoutDisplayCodes(entry.description);
+  entry.sizeText = form.sizeText.view();
+  entry.description = form.description.view();
+  entry.extended = smb::PackTextLines(entry.extended.packed, form.lines);
 }
 
 Failure CloseInputs(CurrentInputs& inputs) { return smb::CloseArea(inputs.area); }
@@ -259,14 +264,6 @@ Failure ReadInTwoAndWrite(Inputs& inputs, Read read, Finish finish, PageFile& pa
   return WriteStream(stream, page, urlPrefix, totals);
 }
 
-Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
-  const auto toPageForm = [](CurrentInputs& current, PackedEntry& entry, const EntryStream&) {
-    ToPageForm(current, entry);
-    return Failure{};
-  };
-  return ReadInTwoAndWrite(inputs, NextFile, toPageForm, page, urlPrefix, totals);
-}
-
 // The entry of the records NextRecords gave, decoded on a worker, with its
 // extended description read through the worker's own window. The blocks of
 // a worker's files move forward through the .exb from one of its blocks of
@@ -299,28 +296,63 @@ Failure FinishOnWorker(LegacyInputs& inputs, ExtendedReader& reader, PackedEntry
 constexpr std::size_t kMostWorkers = 8;
 constexpr std::uint64_t kFilesPerWorker = 1024;
 
-Failure WriteEntries(LegacyInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
-  // The reader and the page's writer have a processor each, the workers the rest.
+// The workers for an area of `files` files, at most `most`: the reader and
+// the page's writer have a processor each, the workers the rest; 0: none.
+std::size_t WorkersFor(std::uint64_t files, std::size_t most) {
   const std::size_t processors = platform::UsableProcessors();
-  const std::uint64_t files = inputs.index.size / IndexLayout::kSize;
-  if (processors >= 3 && files >= kFilesPerWorker) {
-    const std::size_t workers =
-        std::min({processors - 2, kMostWorkers, static_cast<std::size_t>(files / kFilesPerWorker)});
+  if (processors < 3 || files < kFilesPerWorker) return 0;
+  return std::min({processors - 2, most, static_cast<std::size_t>(files / kFilesPerWorker)});
+}
+
+// The area's entries, read by `read(entry, failure)` into blocks, completed
+// by `finish(worker, entry, first)` and composed on `workers` workers, and
+// written here: false when the threads could not start (nothing is read).
+template <typename Read, typename Finish>
+bool WriteOnWorkers(std::size_t workers, Read read, Finish finish, PageFile& page, const ShortText& urlPrefix,
+                    AreaTotals& totals, Failure& failure) {
+  Failure readFailure;
+  const auto fill = BlockFiller(read, readFailure);
+  const auto write = [&page](const char* bytes, std::size_t count) {
+    return Check(Place::kWriteAreaEntry, WriteLineBytes(page.writer, bytes, count), page.path);
+  };
+  return ComposeOnWorkers(workers, fill, readFailure, finish, write, urlPrefix, totals, failure);
+}
+
+Failure WriteEntries(LegacyInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
+  if (const std::size_t workers = WorkersFor(inputs.index.size / IndexLayout::kSize, kMostWorkers); workers != 0) {
     std::vector<platform::MappedPtr<ExtendedReader>> readers;
     for (std::size_t w = 0; w < workers; ++w) readers.push_back(platform::MakeMapped<ExtendedReader>());
-    Failure readFailure;
-    Failure failure;
-    const auto fill = BlockFiller([&inputs](PackedEntry& entry, Failure& read) { return NextRecords(inputs, entry, read); },
-                                  readFailure);
+    const auto read = [&inputs](PackedEntry& entry, Failure& failure) { return NextRecords(inputs, entry, failure); };
     const auto finish = [&](std::size_t w, PackedEntry& entry, bool first) {
       return FinishOnWorker(inputs, *readers[w], entry, first);
     };
-    const auto write = [&page](const char* bytes, std::size_t count) {
-      return Check(Place::kWriteAreaEntry, WriteLineBytes(page.writer, bytes, count), page.path);
-    };
-    if (ComposeOnWorkers(workers, fill, readFailure, finish, write, urlPrefix, totals, failure)) return failure;
+    Failure failure;
+    if (WriteOnWorkers(workers, read, finish, page, urlPrefix, totals, failure)) return failure;
   }
   return ReadInTwoAndWrite(inputs, NextRecord, AddExtended, page, urlPrefix, totals);
+}
+
+// A current-format area's files are read by one thread, which is the slower
+// side with a few workers giving them their page form.
+constexpr std::size_t kMostCurrentWorkers = 3;
+
+Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
+  if (const std::size_t workers = WorkersFor(inputs.area.order.size(), kMostCurrentWorkers); workers != 0) {
+    std::vector<platform::MappedPtr<PageForm>> forms;
+    for (std::size_t w = 0; w < workers; ++w) forms.push_back(platform::MakeMapped<PageForm>());
+    const auto read = [&inputs](PackedEntry& entry, Failure& failure) { return NextFile(inputs, entry, failure); };
+    const auto finish = [&forms](std::size_t w, PackedEntry& entry, bool) {
+      ToPageForm(*forms[w], entry);
+      return Failure{};
+    };
+    Failure failure;
+    if (WriteOnWorkers(workers, read, finish, page, urlPrefix, totals, failure)) return failure;
+  }
+  const auto toPageForm = [](CurrentInputs& current, PackedEntry& entry, const EntryStream&) {
+    ToPageForm(current.form, entry);
+    return Failure{};
+  };
+  return ReadInTwoAndWrite(inputs, NextFile, toPageForm, page, urlPrefix, totals);
 }
 
 // Everything from the heading to the published page; the inputs are open.

@@ -1,7 +1,8 @@
-// A large legacy area is composed on several workers where the run may use
-// enough processors. Whatever fails on the way, and wherever, the run ends
-// as the same run on one processor ends: the same status, console and
-// messages, and no page left of the area; an old page stays as it was.
+// A large area of either format is composed on several workers where the
+// run may use enough processors. Whatever fails on the way, and wherever,
+// the run ends as the same run on one processor ends: the same status,
+// console and messages, and no page left of the area; an old page stays as
+// it was.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 
 #include "e2e_fixture.h"
 #include "faulty_program.h"
+#include "smb_writer.h"
 #include "test_text.h"
 
 namespace fbpage::testing {
@@ -33,7 +35,34 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-class OnWorkers : public Site, public ::testing::WithParamInterface<FaultCase> {};
+class WorkersSite : public Site, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  // Runs the site on workers and on one processor under the row's faults.
+  void ExpectEndsLikeOneProcessor(std::size_t live) {
+    const FaultCase& c = GetParam();
+    program_ = InstallProgram(dir_.path(), FaultyProgram());
+    const std::string old = "<p>the page of an earlier run</p>\r\n";
+    WriteWholeFile(dir_ / "www/area.htm", old);
+
+    const RunResult many = RunProgram(program_, dir_.path(), c.faults);
+    EXPECT_EQ(many.exitStatus, c.status) << many.err;
+    const std::string page = Page("area.htm");
+    if (c.status == 0) {
+      ExpectWellFormedAreaPage(page, "AREA", live, 2);
+    } else {
+      EXPECT_EQ(page, old);
+    }
+
+    WriteWholeFile(dir_ / "www/area.htm", old);
+    const RunResult one = RunOnOneProcessor(program_, dir_.path(), c.faults);
+    EXPECT_EQ(one.exitStatus, many.exitStatus);
+    EXPECT_EQ(one.out, many.out);
+    EXPECT_EQ(one.err, many.err);
+    EXPECT_TRUE(Page("area.htm") == page) << "the pages differ";
+  }
+};
+
+class OnWorkers : public WorkersSite {};
 
 const FaultCase kFaultCases[] = {
     {"NoFault", {}, 0},
@@ -51,31 +80,55 @@ const FaultCase kFaultCases[] = {
 };
 
 TEST_P(OnWorkers, EndLikeARunOnOneProcessor) {
-  const FaultCase& c = GetParam();
   Configure({"AREA area.htm /dl/ Area AREA"});
   Area("AREA", Files());
-  program_ = InstallProgram(dir_.path(), FaultyProgram());
-  const std::string old = "<p>the page of an earlier run</p>\r\n";
-  WriteWholeFile(dir_ / "www/area.htm", old);
-
-  const RunResult many = RunProgram(program_, dir_.path(), c.faults);
-  EXPECT_EQ(many.exitStatus, c.status) << many.err;
-  const std::string page = Page("area.htm");
-  if (c.status == 0) {
-    ExpectWellFormedAreaPage(page, "AREA", kFiles, 2);
-  } else {
-    EXPECT_EQ(page, old);
-  }
-
-  WriteWholeFile(dir_ / "www/area.htm", old);
-  const RunResult one = RunOnOneProcessor(program_, dir_.path(), c.faults);
-  EXPECT_EQ(one.exitStatus, many.exitStatus);
-  EXPECT_EQ(one.out, many.out);
-  EXPECT_EQ(one.err, many.err);
-  EXPECT_TRUE(Page("area.htm") == page) << "the pages differ";
+  ExpectEndsLikeOneProcessor(kFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OnWorkers, ::testing::ValuesIn(kFaultCases), RowName());
+
+// A current-format area of two batches, its names in another order than the
+// upload's, so that it is copied to a scratch file first; every other file
+// has a text, and some are deleted.
+std::vector<SmbTestFile> CurrentFiles(std::size_t& live) {
+  std::vector<SmbTestFile> files;
+  live = 0;
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    const std::string n = std::to_string(i);
+    SmbTestFile file{.name = std::string("F").append(std::to_string(100000 + i * 7919 % kFiles)).append(".ZIP"),
+                     .summary = std::string("About <").append(n).append(">"),
+                     .size = i * 1000 + 7};
+    if (i % 2 == 0) file.text = std::string("First line of ").append(n).append("\r\nSecond \x01hline\r\n");
+    file.deleted = i % 977 == 5;
+    live += file.deleted ? 0 : 1;
+    files.push_back(file);
+  }
+  return files;
+}
+
+class CurrentOnWorkers : public WorkersSite {};
+
+const FaultCase kCurrentFaultCases[] = {
+    {"NoFault", {}, 0},
+    {"FirstIndexRead", {FaultArgument("read", "AREA.sid", 1, EIO)}, 100},
+    {"HeaderReadInTheMiddle", {FaultArgument("read", "AREA.shd", 5000, EIO)}, 100},
+    {"FirstTextRead", {FaultArgument("read", "AREA.sdt", 1, EIO)}, 100},
+    {"LateTextRead", {FaultArgument("read", "AREA.sdt", 2900, EIO)}, 100},
+    {"FirstPageWrite", {FaultArgument("write", "/area.htm", 1, ENOSPC)}, 101},
+    {"LatePageWrite", {FaultArgument("write", "/area.htm", 20, ENOSPC)}, 101},
+    {"PageClose", {FaultArgument("close", "/area.htm", 1, EIO)}, 101},
+    {"TextReadAndPageWrite",
+     {FaultArgument("read", "AREA.sdt", 1000, EIO), FaultArgument("write", "/area.htm", 25, ENOSPC)}, 100},
+};
+
+TEST_P(CurrentOnWorkers, EndLikeARunOnOneProcessor) {
+  Configure({"AREA area.htm /dl/ Area AREA"});
+  std::size_t live = 0;
+  WriteSmbBase(dir_ / "base", "AREA", BuildSmbBase(CurrentFiles(live)));
+  ExpectEndsLikeOneProcessor(live);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CurrentOnWorkers, ::testing::ValuesIn(kCurrentFaultCases), RowName());
 
 }  // namespace
 }  // namespace fbpage::testing

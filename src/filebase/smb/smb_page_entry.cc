@@ -18,16 +18,15 @@ void ToPageEntry(const Entry& entry, PackedLines& lines, PageEntry& page) {
 
 ExtendedLines PackTextLines(std::string_view text, PackedLines& lines) {
   if (text.empty()) return {};
-  if (lines.bytes.size() < kPackedLinesMax) lines.bytes.resize(kPackedLinesMax);
   std::string_view rest = text.substr(0, kExtendedTextMax);
   std::string_view line;
   std::size_t used = 0;
   bool mayHaveCodes = false;
   while (TakeLine(rest, line, mayHaveCodes)) {
-    char* packed = lines.bytes.data() + used;
+    char* packed = lines.bytes + used;
     used += mayHaveCodes ? PackLineWithoutDisplayCodes(packed, line) : PackLine(packed, line);
   }
-  return ExtendedLines{std::string_view(lines.bytes.data(), used)};
+  return ExtendedLines{std::string_view(lines.bytes, used)};
 }
 
 }  // namespace fbpage::smb

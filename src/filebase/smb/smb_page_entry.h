@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "filebase/page_entry.h"
 #include "filebase/smb/smb_area.h"
@@ -18,7 +17,7 @@ inline constexpr std::size_t kPackedLinesMax = kExtendedTextMax + 1;
 
 // The packed lines of the last file converted; reused from file to file.
 struct PackedLines {
-  std::vector<char> bytes;
+  char bytes[kPackedLinesMax];
 };
 
 // `page` for `entry`: the size as decimal text, the description without

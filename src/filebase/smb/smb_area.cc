@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <utility>
 
 #include "filebase/smb/smb_text.h"
+#include "platform/mapped_memory.h"
+#include "platform/worker_thread.h"
 
 namespace fbpage::smb {
 namespace {
@@ -228,8 +232,11 @@ void FillBatch(Area& area) {
   batch.first = area.next;
   batch.count = std::min(Batch::kEntries, area.order.size() - area.next);
   for (std::size_t i = 0; i < batch.count; ++i) batch.headers[i] = batch.texts[i] = {};
-  if (area.scratch.groups != 0) {
+  if (area.copyParts != 0) {
     batch.indexHeld = batch.textsSwept = LoadGroup(area);
+    // Let go of the copy with its last group, here rather than at the
+    // page's end, where the system's freeing of it would hold up the page.
+    if (batch.first + batch.count == area.order.size()) CloseCopy(area);
     if (batch.indexHeld) return;
     for (std::size_t i = 0; i < batch.count; ++i) batch.headers[i] = batch.texts[i] = {};
   }
@@ -334,96 +341,168 @@ void Put32(char* bytes, std::uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
+// A share of the scratch copy: the files of a stretch of the index, read
+// through windows of its own, put into groups of a scratch file of its own,
+// so that the shares are copied on threads at once.
+struct CopyPart {
+  platform::ReadWindow indexReads, headerReads, dataReads;
+  char headerSpare[kBufferSize];
+  char textSpare[kFieldBytesMax];
+};
+
+// The .sdt's opening, shared by the parts: the first that needs it tries.
+struct DataOpening {
+  std::mutex lock;
+  bool tried = false;
+};
+
 // The header of a file as the batch's sweep holds it: its fixed part's
 // length (at least the fixed part), or null where it is not in the file.
-const char* ScatterHeader(Area& area, const IndexRecord& index, std::size_t& length) {
+const char* ScatterHeader(const Area& area, CopyPart& part, const IndexRecord& index, std::size_t& length) {
   const std::uint64_t at = index.headerOffset;
   length = 0;
   if (at < area.base.headerOffset || at > area.headersSize || area.headersSize - at < HeaderLayout::kSize) return nullptr;
   const char* fixed =
-      platform::ReadAheadThroughWindow(area.headers, area.headerReads, at, HeaderLayout::kSize, area.buffer.data());
+      platform::ReadAheadThroughWindow(area.headers, part.headerReads, at, HeaderLayout::kSize, part.headerSpare);
   if (fixed == nullptr) return nullptr;
   const std::size_t wanted = std::max<std::size_t>(HeaderLayout::kSize, Read16(fixed + HeaderLayout::kLengthOffset));
   if (area.headersSize - at < wanted) return nullptr;
-  const char* whole = platform::ReadAheadThroughWindow(area.headers, area.headerReads, at, wanted, area.buffer.data());
+  const char* whole = platform::ReadAheadThroughWindow(area.headers, part.headerReads, at, wanted, part.headerSpare);
   if (whole != nullptr) length = wanted;
   return whole;
 }
 
+// Whether the .sdt is open, the first part that asks trying to open it;
+// `known` keeps a part from asking again.
+bool DataOpen(Area& area, DataOpening& opening, int& known) {
+  if (known == 0) {
+    const std::lock_guard hold(opening.lock);
+    if (!opening.tried) {
+      opening.tried = true;
+      if (!platform::OpenForReading(area.dataName, area.data).ok() ||
+          !platform::FileSize(area.data, area.dataSize).ok()) {
+        platform::CloseQuietly(area.data);
+      }
+    }
+    known = area.data.fd >= 0 ? 1 : -1;
+  }
+  return known > 0;
+}
+
 // The text of a file whose header is `header`, as ReadExtendedText reads it,
 // or null; the .sdt is opened at the first file that has one.
-const char* ScatterText(Area& area, std::string_view header, bool& dataTried, std::size_t& length) {
+const char* ScatterText(Area& area, CopyPart& part, std::string_view header, DataOpening& opening, int& dataKnown,
+                        std::size_t& length) {
   length = 0;
   FileHeader decoded;
   if (DecodeFileHeader(header, decoded) != HeaderError::kNone || decoded.fixed.deleted() || !decoded.body) return nullptr;
-  if (area.data.fd < 0) {
-    if (dataTried) return nullptr;
-    dataTried = true;
-    if (!platform::OpenForReading(area.dataName, area.data).ok() ||
-        !platform::FileSize(area.data, area.dataSize).ok()) {
-      platform::CloseQuietly(area.data);
-      return nullptr;
-    }
-    platform::EmptyWindow(area.dataReads);
-  }
+  if (!DataOpen(area, opening, dataKnown)) return nullptr;
   std::uint64_t start = 0;
   std::size_t want = 0;
   if (!TextPlace(area, decoded, start, want)) return nullptr;
-  const char* text = platform::ReadAheadThroughWindow(area.data, area.dataReads, start, want, area.batch->textBytes);
+  const char* text = platform::ReadAheadThroughWindow(area.data, part.dataReads, start, want, part.textSpare);
   if (text != nullptr) length = want;
   return text;
 }
 
-// Copies the files of the order, taken in index order, into the scratch
-// file, each to its group. Gives false where a read or a write fails; the
-// scratch file is then let go and every batch sweeps the base's files.
-bool ScatterFiles(Area& area) {
-  const std::size_t most = area.scratch.room - platform::ScratchGroups::kChunkHead;
-  bool dataTried = false;
-  for (const OrderSlot& slot : area.order) {
-    const char* sid = platform::ReadAheadThroughWindow(area.index, area.indexReads,
-                                                       std::uint64_t{slot.record} * IndexLayout::kSize,
-                                                       IndexLayout::kSize, area.buffer.data());
+// Copies the files of `slots`, taken in index order, into `scratch`, each
+// to its group. Gives false where a read or a write fails.
+bool ScatterFiles(Area& area, CopyPart& part, platform::ScratchGroups& scratch, const OrderSlot* slots,
+                  std::size_t count, DataOpening& opening) {
+  const std::size_t most = scratch.room - platform::ScratchGroups::kChunkHead;
+  int dataKnown = 0;
+  for (const OrderSlot* slot = slots; slot != slots + count; ++slot) {
+    const char* sid = platform::ReadAheadThroughWindow(area.index, part.indexReads,
+                                                       std::uint64_t{slot->record} * IndexLayout::kSize,
+                                                       IndexLayout::kSize, part.headerSpare);
     if (sid == nullptr) return false;
     char index[IndexLayout::kSize];
     std::memcpy(index, sid, sizeof index);
     std::size_t headerLength = 0, textLength = 0;
-    const char* header = ScatterHeader(area, DecodeIndexRecord(index), headerLength);
-    const char* text =
-        header == nullptr ? nullptr : ScatterText(area, std::string_view(header, headerLength), dataTried, textLength);
+    const char* header = ScatterHeader(area, part, DecodeIndexRecord(index), headerLength);
+    const char* text = header == nullptr ? nullptr
+                                         : ScatterText(area, part, std::string_view(header, headerLength), opening,
+                                                       dataKnown, textLength);
     // What does not fit a chunk is read at its file.
     if (kRunHead + sizeof index + headerLength + textLength > most) textLength = 0;
     if (kRunHead + sizeof index + headerLength > most) headerLength = 0;
-    char* at = platform::PutInGroup(area.scratch, slot.key / Batch::kEntries,
-                                    kRunHead + sizeof index + headerLength + textLength);
+    char* at = platform::PutInGroup(scratch, slot->key / Batch::kEntries, kRunHead + sizeof index + headerLength + textLength);
     if (at == nullptr) return false;
-    Put32(at, static_cast<std::uint32_t>(slot.key % Batch::kEntries));
+    Put32(at, static_cast<std::uint32_t>(slot->key % Batch::kEntries));
     Put32(at + 4, static_cast<std::uint32_t>(headerLength));
     Put32(at + 8, static_cast<std::uint32_t>(textLength));
     std::memcpy(at + kRunHead, index, sizeof index);
     if (headerLength != 0) std::memcpy(at + kRunHead + sizeof index, header, headerLength);
     if (textLength != 0) std::memcpy(at + kRunHead + sizeof index + headerLength, text, textLength);
   }
-  return platform::WriteOutGroups(area.scratch);
+  return platform::WriteOutGroups(scratch);
+}
+
+// The parts an area's copy is made in: one for each kFilesPerPart files, as
+// many as there are processors, at most Area::kCopyParts.
+constexpr std::size_t kFilesPerPart = 2048;
+
+std::size_t CopyParts(std::size_t files) {
+  return std::max<std::size_t>(1, std::min({Area::kCopyParts, platform::UsableProcessors(), files / kFilesPerPart}));
+}
+
+// Copies the slots, gone by record, in `parts` parts, the first here and
+// each other on a thread of its own (or here after the first, where no
+// thread starts). Each part's groups' buffers are a share of the batch's
+// memory, unused until the first batch: false, with nothing open, where a
+// scratch file cannot be made or a read or write fails.
+bool CopyInParts(Area& area, std::size_t groups, std::size_t parts) {
+  Batch& batch = *area.batch;
+  // Each part's buffers: the header bytes, the text bytes, the index records.
+  char* const memory[Area::kCopyParts] = {batch.headerBytes, batch.textBytes, &batch.index[0][0]};
+  constexpr std::size_t kMemory[Area::kCopyParts] = {Batch::kHeaderBytes, Batch::kTextBytes, sizeof Batch::index};
+  for (std::size_t p = 0; p < parts; ++p) {
+    if (!platform::OpenScratchGroups(area.scratch[p], groups, memory[p], std::min(kChunkMax, kMemory[p] / groups))) {
+      for (std::size_t q = 0; q < p; ++q) platform::CloseScratchGroups(area.scratch[q]);
+      return false;
+    }
+  }
+  area.copyParts = parts;
+  std::vector<platform::MappedPtr<CopyPart>> readers;
+  for (std::size_t p = 0; p < parts; ++p) readers.push_back(platform::MakeMapped<CopyPart>());
+  DataOpening opening;
+  bool copied[Area::kCopyParts] = {};
+  const auto copy = [&](std::size_t p) {
+    const std::size_t first = area.order.size() * p / parts, last = area.order.size() * (p + 1) / parts;
+    copied[p] = ScatterFiles(area, *readers[p], area.scratch[p], area.order.data() + first, last - first, opening);
+  };
+  std::thread threads[Area::kCopyParts];
+  bool started[Area::kCopyParts] = {};
+  for (std::size_t p = 1; p < parts; ++p) started[p] = platform::StartWorkerThread(threads[p], [&copy, p] { copy(p); });
+  copy(0);
+  bool all = copied[0];
+  for (std::size_t p = 1; p < parts; ++p) {
+    if (started[p]) {
+      threads[p].join();
+    } else {
+      copy(p);
+    }
+    all = all && copied[p];
+  }
+  if (!all) {
+    for (std::size_t p = 0; p < parts; ++p) platform::CloseScratchGroups(area.scratch[p]);
+    area.copyParts = 0;
+  }
+  return all;
 }
 
 // For an area of more than one batch: each batch would sweep the whole of
 // the base's files for its files, so the files are copied to a scratch file
-// once instead, each group's buffer a share of the batch's header bytes,
-// unused until the first batch. Each slot's key, no longer needed once the
-// order is made, becomes its place in the order while the slots go by record.
+// once instead. Each slot's key, no longer needed once the order is made,
+// becomes its place in the order while the slots go by record.
 void Scatter(Area& area) {
   const std::size_t groups = (area.order.size() + Batch::kEntries - 1) / Batch::kEntries;
-  if (groups < 2 || !platform::OpenScratchGroups(area.scratch, groups, area.batch->headerBytes,
-                                                 std::min(kChunkMax, Batch::kHeaderBytes / groups))) {
-    return;
-  }
+  if (groups < 2 || groups > platform::ScratchGroups::kMaxGroups) return;
   for (std::size_t i = 0; i < area.order.size(); ++i) area.order[i].key = static_cast<std::uint32_t>(i);
   std::sort(area.order.begin(), area.order.end(),
             [](const OrderSlot& a, const OrderSlot& b) { return a.record < b.record; });
-  const bool copied = ScatterFiles(area);
+  CopyInParts(area, groups, CopyParts(area.order.size()));
   PutInPlace(area.order);
-  if (!copied) platform::CloseScratchGroups(area.scratch);
   platform::EmptyWindow(area.indexReads);
   platform::EmptyWindow(area.headerReads);
   platform::EmptyWindow(area.dataReads);
@@ -460,10 +539,18 @@ bool LoadGroup(Area& area) {
     }
     return true;
   };
-  return platform::ReadGroup(area.scratch, batch.first / Batch::kEntries, chunk, take) && records == batch.count;
+  for (std::size_t p = 0; p < area.copyParts; ++p) {
+    if (!platform::ReadGroup(area.scratch[p], batch.first / Batch::kEntries, chunk, take)) return false;
+  }
+  return records == batch.count;
 }
 
 }  // namespace
+
+void CloseCopy(Area& area) {
+  for (platform::ScratchGroups& scratch : area.scratch) platform::CloseScratchGroups(scratch);
+  area.copyParts = 0;
+}
 
 void PutInPlace(std::vector<OrderSlot>& slots) {
   // Each swap puts a slot at its place for good: n swaps at most, not a sort.
@@ -507,7 +594,7 @@ Failure OpenArea(std::string_view basePath, Area& area, std::chrono::millisecond
   platform::EmptyWindow(area.headerReads);
   if (area.batch == nullptr) area.batch = std::make_unique_for_overwrite<Batch>();
   area.batch->first = area.batch->count = 0;
-  platform::CloseScratchGroups(area.scratch);
+  CloseCopy(area);
   FBPAGE_RETURN_IF_FAILED(OrderIndex(area));
   area.copyDue = true;
   return {};
@@ -593,7 +680,7 @@ Failure CloseArea(Area& area) {
     const Failure failure = platform::Check(place, platform::Close(file), name);
     if (!first.failed()) first = failure;
   };
-  platform::CloseScratchGroups(area.scratch);  // a copy only: nothing to report
+  CloseCopy(area);  // a copy only: nothing to report
   close(area.data, Place::kCloseBaseData, area.dataName);
   close(area.index, Place::kCloseBaseIndex, area.indexName);
   close(area.headers, Place::kCloseBaseHeaders, area.headersName);
@@ -601,7 +688,7 @@ Failure CloseArea(Area& area) {
 }
 
 void CloseAreaQuietly(Area& area) {
-  platform::CloseScratchGroups(area.scratch);
+  CloseCopy(area);
   platform::CloseQuietly(area.data);
   platform::CloseQuietly(area.index);
   platform::CloseQuietly(area.headers);

@@ -82,9 +82,16 @@ struct Area {
   // text copied once, in the order the BBS wrote them, into a scratch file,
   // grouped by the batch of the order each file falls in; a batch then reads
   // its group instead of sweeping the base's files. Not open: no copy.
-  platform::ScratchGroups scratch;
-  bool copyDue = false;  // the copy is made at the first read of an entry
+  // The copy is made in parts at once, each with a scratch file of its own,
+  // and a group read back from each part's file in turn.
+  static constexpr std::size_t kCopyParts = 3;
+  platform::ScratchGroups scratch[kCopyParts];
+  std::size_t copyParts = 0;  // 0: no copy
+  bool copyDue = false;       // the copy is made at the first read of an entry
 };
+
+// Lets go of the area's scratch copy, if it has one.
+void CloseCopy(Area& area);
 
 // Puts slots whose keys are their places, 0 to n - 1 in any order, at
 // their places: the order back after the slots went by record.

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "e2e_fixture.h"
 #include "smb_writer.h"
+#include "test_text.h"
 
 namespace fbpage::testing {
 namespace {
@@ -24,10 +26,12 @@ class LargeCurrentArea : public Site {
   }
 };
 
-TEST_F(LargeCurrentArea, GivesTheSamePageWithOrWithoutAScratchFile) {
+// Three batches of files, their names in another order than the upload's;
+// `live` counts those not deleted.
+std::vector<SmbTestFile> LargeFiles(std::size_t& live) {
   constexpr std::size_t kFiles = 9500;  // three batches
   std::vector<SmbTestFile> files;
-  std::size_t live = 0;
+  live = 0;
   for (std::size_t i = 0; i < kFiles; ++i) {
     // Names in another order than the upload's: 7919 and kFiles have no common factor.
     std::string name = std::to_string(100000 + i * 7919 % kFiles);  // "1" and five digits
@@ -43,6 +47,12 @@ TEST_F(LargeCurrentArea, GivesTheSamePageWithOrWithoutAScratchFile) {
     live += file.deleted ? 0 : 1;
     files.push_back(file);
   }
+  return files;
+}
+
+TEST_F(LargeCurrentArea, GivesTheSamePageWithOrWithoutAScratchFile) {
+  std::size_t live = 0;
+  const std::vector<SmbTestFile> files = LargeFiles(live);
   WriteSmbBase(dir_ / "base", "AREA", BuildSmbBase(files));
   Configure({"AREA area.htm /dl/ Area AREA"});
   dir_.MakeDir("scratch");
@@ -59,6 +69,56 @@ TEST_F(LargeCurrentArea, GivesTheSamePageWithOrWithoutAScratchFile) {
   ASSERT_EQ(swept.exitStatus, 0) << swept.err;
   EXPECT_TRUE(Page("area.htm") == page) << "the pages differ";
 }
+
+// A base damaged at one file fails there, with the same status and reason,
+// whether its files were copied first or not.
+struct DamageCase {
+  const char* name;
+  std::function<void(SmbBaseBytes&)> damage;
+  const char* reason;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+std::uint32_t HeaderOffsetOf(const SmbBaseBytes& bytes, std::size_t record) {
+  std::uint32_t offset = 0;
+  for (std::size_t i = 0; i < 4; ++i) offset |= std::uint32_t{static_cast<unsigned char>(bytes.sid[record * 128 + 8 + i])} << (8 * i);
+  return offset;
+}
+
+class DamagedLargeArea : public LargeCurrentArea, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedLargeArea, FailsAtTheSameFileWithOrWithoutAScratchFile) {
+  std::size_t live = 0;
+  SmbBaseBytes bytes = BuildSmbBase(LargeFiles(live));
+  GetParam().damage(bytes);
+  WriteSmbBase(dir_ / "base", "AREA", bytes);
+  Configure({"AREA area.htm /dl/ Area AREA"});
+  dir_.MakeDir("scratch");
+  WriteWholeFile(dir_ / "plain", "no directory\n");
+
+  const RunResult copied = RunWithScratchIn(dir_ / "scratch");
+  const RunResult swept = RunWithScratchIn(dir_ / "plain");
+  EXPECT_EQ(copied.exitStatus, 100);
+  EXPECT_EQ(swept.exitStatus, 100);
+  EXPECT_EQ(copied.err, swept.err);
+  EXPECT_NE(copied.err.find(GetParam().reason), std::string::npos) << copied.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedLargeArea,
+    ::testing::Values(
+        DamageCase{"HeaderWithoutItsId", [](SmbBaseBytes& b) { b.shd[HeaderOffsetOf(b, 5000)] = 'X'; }, "no file header"},
+        DamageCase{"HeaderOfAnotherType", [](SmbBaseBytes& b) { Put16(b.shd, HeaderOffsetOf(b, 6000) + 4, 0); },
+                   "the header is not a file's"},
+        DamageCase{"HeaderBeforeTheFirst", [](SmbBaseBytes& b) { Put32(b.sid, 3000 * 128 + 8, 31); },
+                   "a file header before the first header"},
+        DamageCase{"HeaderPastTheEnd",
+                   [](SmbBaseBytes& b) { Put32(b.sid, 4000 * 128 + 8, static_cast<std::uint32_t>(b.shd.size())); },
+                   "a file header past the end of the file"},
+        DamageCase{"TextsCut", [](SmbBaseBytes& b) { b.sdt.resize(b.sdt.size() / 2); },
+                   "a data field runs past the end of the file"}),
+    RowName());
 
 }  // namespace
 }  // namespace fbpage::testing

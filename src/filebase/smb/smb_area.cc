@@ -231,14 +231,20 @@ void FillBatch(Area& area) {
   Batch& batch = *area.batch;
   batch.first = area.next;
   batch.count = std::min(Batch::kEntries, area.order.size() - area.next);
-  for (std::size_t i = 0; i < batch.count; ++i) batch.headers[i] = batch.texts[i] = {};
+  const auto clear = [&batch] {
+    for (std::size_t i = 0; i < batch.count; ++i) {
+      batch.headers[i] = batch.texts[i] = {};
+      batch.forms[i] = Batch::Form::kRecords;
+    }
+  };
+  clear();
   if (area.copyParts != 0) {
     batch.indexHeld = batch.textsSwept = LoadGroup(area);
     // Let go of the copy with its last group, here rather than at the
     // page's end, where the system's freeing of it would hold up the page.
     if (batch.first + batch.count == area.order.size()) CloseCopy(area);
     if (batch.indexHeld) return;
-    for (std::size_t i = 0; i < batch.count; ++i) batch.headers[i] = batch.texts[i] = {};
+    clear();
   }
   for (std::size_t i = 0; i < batch.count; ++i) {
     batch.wanted[i] = {std::uint64_t{area.order[batch.first + i].record} * IndexLayout::kSize,
@@ -332,9 +338,14 @@ Failure ReadExtendedText(Area& area, const FileHeader& header, Entry& entry, std
   return {};
 }
 
-// A file's run in its group: its slot in its batch, the bytes of its header
-// and of its text held after its index record (0: not held, read at its file).
+// A file's run in its group: its slot in its batch with its form above it,
+// then, for a file held as records, the bytes of its header and of its text
+// held after its index record (0: not held, read at its file); for a live
+// file found, the lengths of its name and description (a byte each) and of
+// its text, then its size (8 bytes) and those bytes; for a deleted one
+// nothing more.
 constexpr std::size_t kRunHead = 12;
+constexpr std::size_t kSizeWidth = 8;
 constexpr std::size_t kChunkMax = platform::ReadWindow::kSize;  // read back through a window's buffer
 
 void Put32(char* bytes, std::uint32_t value) {
@@ -405,8 +416,70 @@ const char* ScatterText(Area& area, CopyPart& part, std::string_view header, Dat
   return text;
 }
 
+// A live file's parts as ReadEntry makes them.
+struct FoundParts {
+  std::uint64_t size = 0;
+  std::string_view name, description, text;
+};
+
+// The form ReadEntry would give a file from these bytes, with its parts,
+// where it would find no fault in them; kRecords otherwise, and for a text
+// not held, so that the file is read as ever. `header` holds its fixed
+// part's length (at least the fixed part) of the bytes at its offset, which
+// is within the file; `text` is its text as ReadExtendedText reads it.
+Batch::Form FindParts(const Area& area, const IndexRecord& index, std::string_view header, const char* text,
+                      std::size_t textLength, FoundParts& parts) {
+  FixedPart fixed;
+  const HeaderError fixedError = DecodeFixedPart(header.data(), fixed);
+  if (fixedError == HeaderError::kBadId || fixedError == HeaderError::kBadType) return Batch::Form::kRecords;
+  if (fixed.deleted()) return Batch::Form::kDeleted;
+  if (fixedError != HeaderError::kNone || area.headersSize - index.headerOffset < fixed.length) {
+    return Batch::Form::kRecords;
+  }
+  FileHeader decoded;
+  if (DecodeFileHeader(header.substr(0, fixed.length), decoded) != HeaderError::kNone) return Batch::Form::kRecords;
+  // As the entry's short texts keep them.
+  parts.name = BeforeNul(decoded.subject ? *decoded.subject : index.name).substr(0, ShortText::kCapacity);
+  parts.description =
+      (decoded.summary ? BeforeNul(*decoded.summary) : std::string_view()).substr(0, ShortText::kCapacity);
+  parts.size = index.size;
+  if (!decoded.body) return Batch::Form::kLive;
+  if (text == nullptr) return Batch::Form::kRecords;
+  parts.text = ExtendedText(std::string_view(text, textLength));
+  return Batch::Form::kLiveWithText;
+}
+
+// Puts a found file's run into its group: false where it does not fit a
+// chunk (it is then put as records) or a write fails (`failed`).
+bool PutFound(platform::ScratchGroups& scratch, const OrderSlot& slot, Batch::Form form, const FoundParts& parts,
+              bool& failed) {
+  const bool live = form != Batch::Form::kDeleted;
+  const std::size_t size =
+      kRunHead + (live ? kSizeWidth + parts.name.size() + parts.description.size() + parts.text.size() : 0);
+  if (size > scratch.room - platform::ScratchGroups::kChunkHead) return false;
+  char* at = platform::PutInGroup(scratch, slot.key / Batch::kEntries, size);
+  if (at == nullptr) {
+    failed = true;
+    return false;
+  }
+  Put32(at, static_cast<std::uint32_t>(slot.key % Batch::kEntries | static_cast<std::uint32_t>(form) << 16));
+  Put32(at + 4, static_cast<std::uint32_t>(parts.name.size() | parts.description.size() << 8));
+  Put32(at + 8, static_cast<std::uint32_t>(parts.text.size()));
+  if (!live) return true;
+  at += kRunHead;
+  Put32(at, static_cast<std::uint32_t>(parts.size));
+  Put32(at + 4, static_cast<std::uint32_t>(parts.size >> 32));
+  at += kSizeWidth;
+  for (const std::string_view bytes : {parts.name, parts.description, parts.text}) {
+    if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+    at += bytes.size();
+  }
+  return true;
+}
+
 // Copies the files of `slots`, taken in index order, into `scratch`, each
-// to its group. Gives false where a read or a write fails.
+// to its group: the parts of each file found sound, the records of every
+// other. Gives false where a read or a write fails.
 bool ScatterFiles(Area& area, CopyPart& part, platform::ScratchGroups& scratch, const OrderSlot* slots,
                   std::size_t count, DataOpening& opening) {
   const std::size_t most = scratch.room - platform::ScratchGroups::kChunkHead;
@@ -418,11 +491,19 @@ bool ScatterFiles(Area& area, CopyPart& part, platform::ScratchGroups& scratch, 
     if (sid == nullptr) return false;
     char index[IndexLayout::kSize];
     std::memcpy(index, sid, sizeof index);
+    const IndexRecord record = DecodeIndexRecord(index);
     std::size_t headerLength = 0, textLength = 0;
-    const char* header = ScatterHeader(area, part, DecodeIndexRecord(index), headerLength);
+    const char* header = ScatterHeader(area, part, record, headerLength);
     const char* text = header == nullptr ? nullptr
                                          : ScatterText(area, part, std::string_view(header, headerLength), opening,
                                                        dataKnown, textLength);
+    if (header != nullptr) {
+      FoundParts parts;
+      const Batch::Form form = FindParts(area, record, std::string_view(header, headerLength), text, textLength, parts);
+      bool failed = false;
+      if (form != Batch::Form::kRecords && PutFound(scratch, *slot, form, parts, failed)) continue;
+      if (failed) return false;
+    }
     // What does not fit a chunk is read at its file.
     if (kRunHead + sizeof index + headerLength + textLength > most) textLength = 0;
     if (kRunHead + sizeof index + headerLength > most) headerLength = 0;
@@ -515,26 +596,60 @@ bool LoadGroup(Area& area) {
   char* chunk = area.headerReads.bytes;  // the window is emptied: its buffer is free
   platform::EmptyWindow(area.headerReads);
   std::size_t records = 0, headersUsed = 0, textsUsed = 0;
+  // Bytes go to the batch while they fit it.
+  const auto hold = [](char* into, std::size_t& used, std::size_t room, const char* bytes, std::size_t length,
+                       Batch::Held& held) {
+    if (room - used < length) return false;
+    if (length != 0) std::memcpy(into + used, bytes, length);
+    held = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(length)};
+    used += length;
+    return true;
+  };
   const auto take = [&](const char* runs, std::size_t size) {
-    for (std::size_t at = 0; at + kRunHead + IndexLayout::kSize <= size;) {
-      const std::size_t slot = Read32(runs + at);
-      const std::size_t headerLength = Read32(runs + at + 4), textLength = Read32(runs + at + 8);
+    for (std::size_t at = 0; at + kRunHead <= size;) {
+      const std::uint32_t head = Read32(runs + at);
+      const std::size_t slot = head & 0xFFFF;
+      const auto form = static_cast<Batch::Form>(head >> 16);
+      const std::uint32_t lengths = Read32(runs + at + 4);
+      const std::size_t textLength = Read32(runs + at + 8);
       const char* bytes = runs + at + kRunHead;
-      at += kRunHead + IndexLayout::kSize + headerLength + textLength;
-      if (slot >= batch.count || at > size) return false;
-      std::memcpy(batch.index[slot], bytes, IndexLayout::kSize);
+      if (slot >= batch.count) return false;
       ++records;
-      bytes += IndexLayout::kSize;
-      if (headerLength != 0 && Batch::kHeaderBytes - headersUsed >= headerLength) {
-        std::memcpy(batch.headerBytes + headersUsed, bytes, headerLength);
-        batch.headers[slot] = {static_cast<std::uint32_t>(headersUsed), static_cast<std::uint32_t>(headerLength)};
-        headersUsed += headerLength;
+      if (form == Batch::Form::kRecords) {
+        const std::size_t headerLength = lengths;
+        at += kRunHead + IndexLayout::kSize + headerLength + textLength;
+        if (at > size) return false;
+        std::memcpy(batch.index[slot], bytes, IndexLayout::kSize);
+        bytes += IndexLayout::kSize;
+        if (headerLength != 0) hold(batch.headerBytes, headersUsed, Batch::kHeaderBytes, bytes, headerLength, batch.headers[slot]);
+        bytes += headerLength;
+        if (textLength != 0) hold(batch.textBytes, textsUsed, Batch::kTextBytes, bytes, textLength, batch.texts[slot]);
+        continue;
       }
-      bytes += headerLength;
-      if (textLength != 0 && Batch::kTextBytes - textsUsed >= textLength) {
-        std::memcpy(batch.textBytes + textsUsed, bytes, textLength);
-        batch.texts[slot] = {static_cast<std::uint32_t>(textsUsed), static_cast<std::uint32_t>(textLength)};
-        textsUsed += textLength;
+      if (form == Batch::Form::kDeleted) {
+        at += kRunHead;
+        batch.forms[slot] = form;
+        continue;
+      }
+      if (form != Batch::Form::kLive && form != Batch::Form::kLiveWithText) return false;
+      const std::size_t nameLength = lengths & 0xFF, descriptionLength = lengths >> 8 & 0xFF;
+      at += kRunHead + kSizeWidth + nameLength + descriptionLength + textLength;
+      if (at > size) return false;
+      Batch::Found found{Read32(bytes) | std::uint64_t{Read32(bytes + 4)} << 32, {}, {}};
+      bytes += kSizeWidth;
+      const std::size_t headersBefore = headersUsed, textsBefore = textsUsed;
+      if (hold(batch.headerBytes, headersUsed, Batch::kHeaderBytes, bytes, nameLength, found.name) &&
+          hold(batch.headerBytes, headersUsed, Batch::kHeaderBytes, bytes + nameLength, descriptionLength,
+               found.description) &&
+          hold(batch.textBytes, textsUsed, Batch::kTextBytes, bytes + nameLength + descriptionLength, textLength,
+               batch.texts[slot])) {
+        std::memcpy(batch.index[slot], &found, sizeof found);
+        batch.forms[slot] = form;
+      } else {
+        headersUsed = headersBefore;
+        textsUsed = textsBefore;
+        batch.texts[slot] = {};
+        batch.forms[slot] = Batch::Form::kUnheld;
       }
     }
     return true;
@@ -543,6 +658,29 @@ bool LoadGroup(Area& area) {
     if (!platform::ReadGroup(area.scratch[p], batch.first / Batch::kEntries, chunk, take)) return false;
   }
   return records == batch.count;
+}
+
+// The entry of a found file, read to the fault seam as one held as records
+// is: its index record, its header's fixed part, for a live file its fields
+// and, with a text, the text. A deleted file is `passedOver`.
+Failure TakeFound(Area& area, std::size_t slot, Batch::Form form, Entry& entry, bool& passedOver) {
+  FBPAGE_RETURN_IF_NOT_OK(Place::kReadBaseIndex, platform::ReadHeld(area.index), area.indexName);
+  FBPAGE_RETURN_IF_NOT_OK(Place::kReadFileHeader, platform::ReadHeld(area.headers), area.headersName);
+  passedOver = form == Batch::Form::kDeleted;
+  if (passedOver) return {};
+  FBPAGE_RETURN_IF_NOT_OK(Place::kReadHeaderFields, platform::ReadHeld(area.headers), area.headersName);
+  const Batch& batch = *area.batch;
+  Batch::Found found;
+  std::memcpy(&found, batch.index[slot], sizeof found);
+  entry.fileName.Assign(std::string_view(batch.headerBytes + found.name.at, found.name.length));
+  entry.description.Assign(std::string_view(batch.headerBytes + found.description.at, found.description.length));
+  entry.size = found.size;
+  entry.extendedText = {};
+  if (form == Batch::Form::kLiveWithText) {
+    FBPAGE_RETURN_IF_NOT_OK(Place::kReadDataField, platform::ReadHeld(area.data), area.dataName);
+    entry.extendedText = std::string_view(batch.textBytes + batch.texts[slot].at, batch.texts[slot].length);
+  }
+  return {};
 }
 
 }  // namespace
@@ -610,10 +748,18 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
     if (area.next - batch.first >= batch.count) FillBatch(area);
     const std::size_t slot = area.next - batch.first;
     const std::uint32_t record = area.order[area.next++].record;
+    const Batch::Form form = batch.indexHeld ? batch.forms[slot] : Batch::Form::kRecords;
+    if (form != Batch::Form::kRecords && form != Batch::Form::kUnheld) {
+      bool passedOver = false;
+      FBPAGE_RETURN_IF_FAILED(TakeFound(area, slot, form, entry, passedOver));
+      if (passedOver) continue;
+      done = false;
+      return {};
+    }
     char indexBytes[IndexLayout::kSize];
     const char* indexHeld = indexBytes;
     IoStatus status;
-    if (batch.indexHeld) {
+    if (form == Batch::Form::kRecords && batch.indexHeld) {
       indexHeld = batch.index[slot];
       status = platform::ReadHeld(area.index);
     } else {

@@ -50,10 +50,27 @@ struct Batch {
   struct Held {
     std::uint32_t at = 0, length = 0;  // into headerBytes; length 0: read on its own
   };
+  // How a file is held. The copy finds the parts of each file it reads
+  // without a fault: its name, description and size held in place of its
+  // index record (as a Found), its name and description in headerBytes,
+  // its text in textBytes. A file held so is still read, to the fault
+  // seam, as one held as records.
+  enum class Form : std::uint8_t {
+    kRecords,       // its index record, and its header and text where held
+    kLive,          // found, without a text
+    kLiveWithText,  // found, with its text
+    kDeleted,       // found deleted
+    kUnheld,        // from the copy, but past the batch's bytes: read on its own
+  };
+  struct Found {
+    std::uint64_t size;
+    Held name, description;
+  };
   std::size_t first = 0, count = 0;  // the order's slots [first, first + count)
   bool indexHeld = false;            // false: each index record is read on its own
   bool textsSwept = false;           // the texts are read ahead at the batch's first that is wanted
   char index[kEntries][IndexLayout::kSize];
+  Form forms[kEntries];
   platform::GatherItem wanted[kEntries];
   Held headers[kEntries];
   Held texts[kEntries];
@@ -61,6 +78,8 @@ struct Batch {
   char textBytes[kTextBytes];
   char sweep[kSweepBytes];
 };
+
+static_assert(sizeof(Batch::Found) <= IndexLayout::kSize);
 
 struct Area {
   std::string headersName, indexName, dataName;  // CODE.shd, .sid, .sdt

@@ -354,7 +354,19 @@ void Put32(char* bytes, std::uint32_t value) {
 
 // A share of the scratch copy: the files of a stretch of the index, read
 // through windows of its own, put into groups of a scratch file of its own,
-// so that the shares are copied on threads at once.
+// so that the shares are copied on threads at once. The first part reads
+// through the area's windows and buffers; each other through a CopyPart.
+struct PartReads {
+  platform::ReadWindow& indexReads;
+  platform::ReadWindow& headerReads;
+  platform::ReadWindow& dataReads;
+  char* headerSpare;  // kBufferSize bytes
+  char* textSpare;    // kFieldBytesMax bytes
+};
+
+// The batch's sweep buffer is the first part's text spare.
+static_assert(Batch::kSweepBytes >= kFieldBytesMax);
+
 struct CopyPart {
   platform::ReadWindow indexReads, headerReads, dataReads;
   char headerSpare[kBufferSize];
@@ -369,7 +381,7 @@ struct DataOpening {
 
 // The header of a file as the batch's sweep holds it: its fixed part's
 // length (at least the fixed part), or null where it is not in the file.
-const char* ScatterHeader(const Area& area, CopyPart& part, const IndexRecord& index, std::size_t& length) {
+const char* ScatterHeader(const Area& area, PartReads& part, const IndexRecord& index, std::size_t& length) {
   const std::uint64_t at = index.headerOffset;
   length = 0;
   if (at < area.base.headerOffset || at > area.headersSize || area.headersSize - at < HeaderLayout::kSize) return nullptr;
@@ -402,7 +414,7 @@ bool DataOpen(Area& area, DataOpening& opening, int& known) {
 
 // The text of a file whose header is `header`, as ReadExtendedText reads it,
 // or null; the .sdt is opened at the first file that has one.
-const char* ScatterText(Area& area, CopyPart& part, std::string_view header, DataOpening& opening, int& dataKnown,
+const char* ScatterText(Area& area, PartReads& part, std::string_view header, DataOpening& opening, int& dataKnown,
                         std::size_t& length) {
   length = 0;
   FileHeader decoded;
@@ -480,7 +492,7 @@ bool PutFound(platform::ScratchGroups& scratch, const OrderSlot& slot, Batch::Fo
 // Copies the files of `slots`, taken in index order, into `scratch`, each
 // to its group: the parts of each file found sound, the records of every
 // other. Gives false where a read or a write fails.
-bool ScatterFiles(Area& area, CopyPart& part, platform::ScratchGroups& scratch, const OrderSlot* slots,
+bool ScatterFiles(Area& area, PartReads& part, platform::ScratchGroups& scratch, const OrderSlot* slots,
                   std::size_t count, DataOpening& opening) {
   const std::size_t most = scratch.room - platform::ScratchGroups::kChunkHead;
   int dataKnown = 0;
@@ -529,28 +541,32 @@ std::size_t CopyParts(std::size_t files) {
 
 // Copies the slots, gone by record, in `parts` parts, the first here and
 // each other on a thread of its own (or here after the first, where no
-// thread starts). Each part's groups' buffers are a share of the batch's
-// memory, unused until the first batch: false, with nothing open, where a
-// scratch file cannot be made or a read or write fails.
+// thread starts). The batch's memory is unused until the first batch:
+// false, with nothing open, where a scratch file cannot be made or a read
+// or write fails.
 bool CopyInParts(Area& area, std::size_t groups, std::size_t parts) {
-  Batch& batch = *area.batch;
-  // Each part's buffers: the header bytes, the text bytes, the index records.
-  char* const memory[Area::kCopyParts] = {batch.headerBytes, batch.textBytes, &batch.index[0][0]};
-  constexpr std::size_t kMemory[Area::kCopyParts] = {Batch::kHeaderBytes, Batch::kTextBytes, sizeof Batch::index};
+  // The parts share the batch's header bytes for their groups' buffers, so
+  // that the memory of a copy is the same whatever the area's size.
+  const std::size_t share = Batch::kHeaderBytes / parts;
   for (std::size_t p = 0; p < parts; ++p) {
-    if (!platform::OpenScratchGroups(area.scratch[p], groups, memory[p], std::min(kChunkMax, kMemory[p] / groups))) {
+    if (!platform::OpenScratchGroups(area.scratch[p], groups, area.batch->headerBytes + p * share,
+                                     std::min(kChunkMax, share / groups))) {
       for (std::size_t q = 0; q < p; ++q) platform::CloseScratchGroups(area.scratch[q]);
       return false;
     }
   }
   area.copyParts = parts;
-  std::vector<platform::MappedPtr<CopyPart>> readers;
-  for (std::size_t p = 0; p < parts; ++p) readers.push_back(platform::MakeMapped<CopyPart>());
+  std::vector<platform::MappedPtr<CopyPart>> own;
+  std::vector<PartReads> readers{{area.indexReads, area.headerReads, area.dataReads, area.buffer.data(), area.batch->sweep}};
+  for (std::size_t p = 1; p < parts; ++p) {
+    CopyPart& part = *own.emplace_back(platform::MakeMapped<CopyPart>());
+    readers.push_back({part.indexReads, part.headerReads, part.dataReads, part.headerSpare, part.textSpare});
+  }
   DataOpening opening;
   bool copied[Area::kCopyParts] = {};
   const auto copy = [&](std::size_t p) {
     const std::size_t first = area.order.size() * p / parts, last = area.order.size() * (p + 1) / parts;
-    copied[p] = ScatterFiles(area, *readers[p], area.scratch[p], area.order.data() + first, last - first, opening);
+    copied[p] = ScatterFiles(area, readers[p], area.scratch[p], area.order.data() + first, last - first, opening);
   };
   std::thread threads[Area::kCopyParts];
   bool started[Area::kCopyParts] = {};

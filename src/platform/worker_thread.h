@@ -3,6 +3,7 @@
 // main thread, whose handlers look after the pages.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <thread>
@@ -17,5 +18,38 @@ bool StartWorkerThread(std::thread& thread, std::function<void()> body);
 
 // The processors the process may run on; 0 where that cannot be learned.
 std::size_t UsableProcessors();
+
+// A worker thread that is waited for, if it still runs, when it goes.
+struct JoinedThread {
+  std::thread thread;
+  JoinedThread() = default;
+  JoinedThread(const JoinedThread&) = delete;
+  JoinedThread& operator=(const JoinedThread&) = delete;
+  ~JoinedThread() { Join(); }
+  void Join() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+// Sorts [begin, end) by `before` as std::sort does, the parts left after
+// `depth` rounds of partitioning each on a thread of its own (or here,
+// where no thread starts): no memory beyond std::sort's.
+template <typename Iterator, typename Before>
+void SortOnThreads(Iterator begin, Iterator end, Before before, int depth = 2) {
+  constexpr std::ptrdiff_t kAlone = 16 * 1024;  // fewer are sorted here
+  if (depth == 0 || end - begin < kAlone) {
+    std::sort(begin, end, before);
+    return;
+  }
+  // The median of three as the pivot, then the two sides of it apart.
+  Iterator middle = begin + (end - begin) / 2;
+  const auto value = std::max(std::min(*begin, *middle, before), std::min(std::max(*begin, *middle, before), *(end - 1), before), before);
+  const Iterator split = std::partition(begin, end, [&](const auto& item) { return before(item, value); });
+  JoinedThread other;
+  if (!StartWorkerThread(other.thread, [=] { SortOnThreads(begin, split, before, depth - 1); })) {
+    SortOnThreads(begin, split, before, depth - 1);
+  }
+  SortOnThreads(split, end, before, depth - 1);
+}
 
 }  // namespace fbpage::platform

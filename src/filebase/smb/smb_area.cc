@@ -126,8 +126,8 @@ Failure Refine(Area& area, const Run* runs, std::size_t count, std::size_t depth
     return Refine(area, pending, taken, nextDepth);
   };
   for (const Run* outer = runs; outer != runs + count; ++outer) {
-    std::sort(area.order.begin() + static_cast<std::ptrdiff_t>(outer->begin),
-              area.order.begin() + static_cast<std::ptrdiff_t>(outer->end), kSlotBefore);
+    platform::SortOnThreads(area.order.begin() + static_cast<std::ptrdiff_t>(outer->begin),
+                            area.order.begin() + static_cast<std::ptrdiff_t>(outer->end), kSlotBefore);
     for (std::size_t run = outer->begin; run < outer->end;) {
       std::size_t runEnd = run + 1;
       while (runEnd < outer->end && area.order[runEnd].key == area.order[run].key) ++runEnd;
@@ -246,6 +246,7 @@ void FillBatch(Area& area) {
     if (batch.indexHeld) return;
     clear();
   }
+  area.placing.Join();
   for (std::size_t i = 0; i < batch.count; ++i) {
     batch.wanted[i] = {std::uint64_t{area.order[batch.first + i].record} * IndexLayout::kSize,
                        static_cast<std::uint32_t>(i)};
@@ -596,10 +597,15 @@ void Scatter(Area& area) {
   const std::size_t groups = (area.order.size() + Batch::kEntries - 1) / Batch::kEntries;
   if (groups < 2 || groups > platform::ScratchGroups::kMaxGroups) return;
   for (std::size_t i = 0; i < area.order.size(); ++i) area.order[i].key = static_cast<std::uint32_t>(i);
-  std::sort(area.order.begin(), area.order.end(),
-            [](const OrderSlot& a, const OrderSlot& b) { return a.record < b.record; });
+  platform::SortOnThreads(area.order.begin(), area.order.end(),
+                          [](const OrderSlot& a, const OrderSlot& b) { return a.record < b.record; });
   CopyInParts(area, groups, CopyParts(area.order.size()));
-  PutInPlace(area.order);
+  // The files of the copy's groups come back without their slots' records,
+  // so their order is put back on a thread beside the reading; only a file
+  // read on its own waits for it.
+  if (!platform::StartWorkerThread(area.placing.thread, [&order = area.order] { PutInPlace(order); })) {
+    PutInPlace(area.order);
+  }
   platform::EmptyWindow(area.indexReads);
   platform::EmptyWindow(area.headerReads);
   platform::EmptyWindow(area.dataReads);
@@ -702,6 +708,7 @@ Failure TakeFound(Area& area, std::size_t slot, Batch::Form form, Entry& entry, 
 }  // namespace
 
 void CloseCopy(Area& area) {
+  area.placing.Join();
   for (platform::ScratchGroups& scratch : area.scratch) platform::CloseScratchGroups(scratch);
   area.copyParts = 0;
 }
@@ -714,6 +721,7 @@ void PutInPlace(std::vector<OrderSlot>& slots) {
 }
 
 Failure OpenArea(std::string_view basePath, Area& area, std::chrono::milliseconds lockRetry) {
+  CloseCopy(area);
   const std::string base(platform::UsableName(basePath));
   area.headersName = base + ".shd";
   area.indexName = base + ".sid";
@@ -748,7 +756,6 @@ Failure OpenArea(std::string_view basePath, Area& area, std::chrono::millisecond
   platform::EmptyWindow(area.headerReads);
   if (area.batch == nullptr) area.batch = std::make_unique_for_overwrite<Batch>();
   area.batch->first = area.batch->count = 0;
-  CloseCopy(area);
   FBPAGE_RETURN_IF_FAILED(OrderIndex(area));
   area.copyDue = true;
   return {};
@@ -763,7 +770,7 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
   while (area.next < area.order.size()) {
     if (area.next - batch.first >= batch.count) FillBatch(area);
     const std::size_t slot = area.next - batch.first;
-    const std::uint32_t record = area.order[area.next++].record;
+    const std::size_t place = area.next++;
     const Batch::Form form = batch.indexHeld ? batch.forms[slot] : Batch::Form::kRecords;
     if (form != Batch::Form::kRecords && form != Batch::Form::kUnheld) {
       bool passedOver = false;
@@ -779,8 +786,10 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
       indexHeld = batch.index[slot];
       status = platform::ReadHeld(area.index);
     } else {
-      status = platform::ReadThroughWindowAt(area.index, area.indexReads, std::uint64_t{record} * IndexLayout::kSize,
-                                             indexBytes, sizeof indexBytes);
+      area.placing.Join();
+      status = platform::ReadThroughWindowAt(area.index, area.indexReads,
+                                             std::uint64_t{area.order[place].record} * IndexLayout::kSize, indexBytes,
+                                             sizeof indexBytes);
     }
     FBPAGE_RETURN_IF_NOT_OK(Place::kReadBaseIndex, status, area.indexName);
     const IndexRecord index = DecodeIndexRecord(indexHeld);

@@ -19,6 +19,7 @@
 #include "platform/range_lock.h"
 #include "platform/read_window.h"
 #include "platform/scratch_file.h"
+#include "platform/worker_thread.h"
 #include "text/short_text.h"
 
 namespace fbpage::smb {
@@ -106,6 +107,7 @@ struct Area {
   static constexpr std::size_t kCopyParts = 3;
   platform::ScratchGroups scratch[kCopyParts];
   std::size_t copyParts = 0;  // 0: no copy
+  platform::JoinedThread placing;  // puts the order back after the copy
   bool copyDue = false;       // the copy is made at the first read of an entry
 };
 

@@ -5,6 +5,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/worker_thread.h"
 
 namespace fbpage::platform {
 
@@ -102,6 +106,24 @@ bool ReadChunk(const ScratchGroups& scratch, std::uint64_t& next, char* chunk, s
 void CloseScratchGroups(ScratchGroups& scratch) {
   CloseQuietly(scratch.file);
   scratch.groups = 0;
+}
+
+void CloseScratchGroupsAside(ScratchGroups* scratches, std::size_t count) {
+  std::vector<File> files;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (scratches[i].file.fd >= 0) files.push_back(scratches[i].file);
+    scratches[i].file = File{};
+    scratches[i].groups = 0;
+  }
+  if (files.empty()) return;
+  std::thread closer;
+  if (!StartWorkerThread(closer, [files]() mutable {
+        for (File& file : files) CloseQuietly(file);
+      })) {
+    for (File& file : files) CloseQuietly(file);
+    return;
+  }
+  closer.detach();
 }
 
 }  // namespace fbpage::platform

@@ -50,6 +50,11 @@ bool WriteOutGroups(ScratchGroups& scratch);
 // Lets go of the scratch file, if one is open.
 void CloseScratchGroups(ScratchGroups& scratch);
 
+// Lets go of each scratch file on a thread of its own that nothing waits
+// for: the system frees a large file's pages at its close, which takes a
+// while. Where no thread starts, here.
+void CloseScratchGroupsAside(ScratchGroups* scratches, std::size_t count);
+
 // Reads the chunk at `next` (an offset + 1) into `chunk` (room bytes): its
 // runs' bytes follow its head, `size` of them; `next` becomes the chunk
 // before it (0: none). False when the read fails or comes up short.

@@ -171,6 +171,9 @@ Failure OrderIndex(Area& area) {
 
 std::string_view BeforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
+// A name or description as the page keeps it: its first 255 bytes.
+std::string_view ShortPart(std::string_view text) { return text.substr(0, ShortText::kCapacity); }
+
 // Copies the records wanted[0, count), sorted by offset, out of large
 // forward reads of `file` into `out`, within `budget` bytes, noting each in
 // held[slot]. `lengthOf(k, bytes)` is the length of record k, given its
@@ -242,7 +245,11 @@ void FillBatch(Area& area) {
     batch.indexHeld = batch.textsSwept = LoadGroup(area);
     // Let go of the copy with its last group, here rather than at the
     // page's end, where the system's freeing of it would hold up the page.
-    if (batch.first + batch.count == area.order.size()) CloseCopy(area);
+    if (batch.first + batch.count == area.order.size()) {
+      area.placing.Join();
+      platform::CloseScratchGroupsAside(area.scratch, Area::kCopyParts);
+      area.copyParts = 0;
+    }
     if (batch.indexHeld) return;
     clear();
   }
@@ -451,10 +458,8 @@ Batch::Form FindParts(const Area& area, const IndexRecord& index, std::string_vi
   }
   FileHeader decoded;
   if (DecodeFileHeader(header.substr(0, fixed.length), decoded) != HeaderError::kNone) return Batch::Form::kRecords;
-  // As the entry's short texts keep them.
-  parts.name = BeforeNul(decoded.subject ? *decoded.subject : index.name).substr(0, ShortText::kCapacity);
-  parts.description =
-      (decoded.summary ? BeforeNul(*decoded.summary) : std::string_view()).substr(0, ShortText::kCapacity);
+  parts.name = ShortPart(BeforeNul(decoded.subject ? *decoded.subject : index.name));
+  parts.description = ShortPart(decoded.summary ? BeforeNul(*decoded.summary) : std::string_view());
   parts.size = index.size;
   if (!decoded.body) return Batch::Form::kLive;
   if (text == nullptr) return Batch::Form::kRecords;
@@ -615,19 +620,33 @@ void Scatter(Area& area) {
 // every file's index record came back.
 bool LoadGroup(Area& area) {
   Batch& batch = *area.batch;
-  char* chunk = area.headerReads.bytes;  // the window is emptied: its buffer is free
-  platform::EmptyWindow(area.headerReads);
-  std::size_t records = 0, headersUsed = 0, textsUsed = 0;
-  // Bytes go to the batch while they fit it.
-  const auto hold = [](char* into, std::size_t& used, std::size_t room, const char* bytes, std::size_t length,
+  const std::size_t parts = area.copyParts;
+  // Each part's file is read on a thread of its own into an emptied window's
+  // buffer, its files' bytes going to its share of the batch's bytes.
+  platform::ReadWindow* const buffers[Area::kCopyParts] = {&area.headerReads, &area.dataReads, &area.indexReads};
+  struct Share {
+    std::size_t records = 0;
+    std::size_t headersUsed, headersEnd, textsUsed, textsEnd;
+    bool read = false;
+  };
+  Share shares[Area::kCopyParts];
+  for (std::size_t p = 0; p < parts; ++p) {
+    platform::EmptyWindow(*buffers[p]);
+    shares[p].headersUsed = Batch::kHeaderBytes * p / parts;
+    shares[p].headersEnd = Batch::kHeaderBytes * (p + 1) / parts;
+    shares[p].textsUsed = Batch::kTextBytes * p / parts;
+    shares[p].textsEnd = Batch::kTextBytes * (p + 1) / parts;
+  }
+  // Bytes go to the batch while they fit the share.
+  const auto hold = [](char* into, std::size_t& used, std::size_t end, const char* bytes, std::size_t length,
                        Batch::Held& held) {
-    if (room - used < length) return false;
+    if (end - used < length) return false;
     if (length != 0) std::memcpy(into + used, bytes, length);
     held = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(length)};
     used += length;
     return true;
   };
-  const auto take = [&](const char* runs, std::size_t size) {
+  const auto take = [&batch, &hold](Share& share, const char* runs, std::size_t size) {
     for (std::size_t at = 0; at + kRunHead <= size;) {
       const std::uint32_t head = Read32(runs + at);
       const std::size_t slot = head & 0xFFFF;
@@ -636,16 +655,18 @@ bool LoadGroup(Area& area) {
       const std::size_t textLength = Read32(runs + at + 8);
       const char* bytes = runs + at + kRunHead;
       if (slot >= batch.count) return false;
-      ++records;
+      ++share.records;
       if (form == Batch::Form::kRecords) {
         const std::size_t headerLength = lengths;
         at += kRunHead + IndexLayout::kSize + headerLength + textLength;
         if (at > size) return false;
         std::memcpy(batch.index[slot], bytes, IndexLayout::kSize);
         bytes += IndexLayout::kSize;
-        if (headerLength != 0) hold(batch.headerBytes, headersUsed, Batch::kHeaderBytes, bytes, headerLength, batch.headers[slot]);
+        if (headerLength != 0) {
+          hold(batch.headerBytes, share.headersUsed, share.headersEnd, bytes, headerLength, batch.headers[slot]);
+        }
         bytes += headerLength;
-        if (textLength != 0) hold(batch.textBytes, textsUsed, Batch::kTextBytes, bytes, textLength, batch.texts[slot]);
+        if (textLength != 0) hold(batch.textBytes, share.textsUsed, share.textsEnd, bytes, textLength, batch.texts[slot]);
         continue;
       }
       if (form == Batch::Form::kDeleted) {
@@ -659,27 +680,41 @@ bool LoadGroup(Area& area) {
       if (at > size) return false;
       Batch::Found found{Read32(bytes) | std::uint64_t{Read32(bytes + 4)} << 32, {}, {}};
       bytes += kSizeWidth;
-      const std::size_t headersBefore = headersUsed, textsBefore = textsUsed;
-      if (hold(batch.headerBytes, headersUsed, Batch::kHeaderBytes, bytes, nameLength, found.name) &&
-          hold(batch.headerBytes, headersUsed, Batch::kHeaderBytes, bytes + nameLength, descriptionLength,
+      const std::size_t headersBefore = share.headersUsed, textsBefore = share.textsUsed;
+      if (hold(batch.headerBytes, share.headersUsed, share.headersEnd, bytes, nameLength, found.name) &&
+          hold(batch.headerBytes, share.headersUsed, share.headersEnd, bytes + nameLength, descriptionLength,
                found.description) &&
-          hold(batch.textBytes, textsUsed, Batch::kTextBytes, bytes + nameLength + descriptionLength, textLength,
+          hold(batch.textBytes, share.textsUsed, share.textsEnd, bytes + nameLength + descriptionLength, textLength,
                batch.texts[slot])) {
         std::memcpy(batch.index[slot], &found, sizeof found);
         batch.forms[slot] = form;
       } else {
-        headersUsed = headersBefore;
-        textsUsed = textsBefore;
+        share.headersUsed = headersBefore;
+        share.textsUsed = textsBefore;
         batch.texts[slot] = {};
         batch.forms[slot] = Batch::Form::kUnheld;
       }
     }
     return true;
   };
-  for (std::size_t p = 0; p < area.copyParts; ++p) {
-    if (!platform::ReadGroup(area.scratch[p], batch.first / Batch::kEntries, chunk, take)) return false;
+  const std::size_t group = batch.first / Batch::kEntries;
+  const auto load = [&](std::size_t p) {
+    shares[p].read = platform::ReadGroup(area.scratch[p], group, buffers[p]->bytes,
+                                         [&](const char* runs, std::size_t size) { return take(shares[p], runs, size); });
+  };
+  platform::JoinedThread threads[Area::kCopyParts];
+  for (std::size_t p = 1; p < parts; ++p) {
+    if (!platform::StartWorkerThread(threads[p].thread, [&load, p] { load(p); })) load(p);
   }
-  return records == batch.count;
+  load(0);
+  std::size_t records = 0;
+  bool read = true;
+  for (std::size_t p = 0; p < parts; ++p) {
+    threads[p].Join();
+    records += shares[p].records;
+    read = read && shares[p].read;
+  }
+  return read && records == batch.count;
 }
 
 // The entry of a found file, read to the fault seam as one held as records
@@ -694,8 +729,8 @@ Failure TakeFound(Area& area, std::size_t slot, Batch::Form form, Entry& entry, 
   const Batch& batch = *area.batch;
   Batch::Found found;
   std::memcpy(&found, batch.index[slot], sizeof found);
-  entry.fileName.Assign(std::string_view(batch.headerBytes + found.name.at, found.name.length));
-  entry.description.Assign(std::string_view(batch.headerBytes + found.description.at, found.description.length));
+  entry.fileName = std::string_view(batch.headerBytes + found.name.at, found.name.length);
+  entry.description = std::string_view(batch.headerBytes + found.description.at, found.description.length);
   entry.size = found.size;
   entry.extendedText = {};
   if (form == Batch::Form::kLiveWithText) {
@@ -832,8 +867,8 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
       return Damage(Place::kReadHeaderFields, area.headersName, HeaderErrorText(error), at);
     }
 
-    entry.fileName.Assign(BeforeNul(header.subject ? *header.subject : index.name));
-    entry.description.Assign(header.summary ? BeforeNul(*header.summary) : std::string_view());
+    entry.fileName = ShortPart(BeforeNul(header.subject ? *header.subject : index.name));
+    entry.description = ShortPart(header.summary ? BeforeNul(*header.summary) : std::string_view());
     entry.size = index.size;
     entry.extendedText = {};
     if (header.body) FBPAGE_RETURN_IF_FAILED(ReadExtendedText(area, header, entry, slot));

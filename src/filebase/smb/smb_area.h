@@ -99,17 +99,14 @@ struct Area {
   // base listed in the order it was written costs no system call per file.
   platform::ReadWindow indexReads, headerReads, dataReads;
   std::unique_ptr<Batch> batch;  // allocated at the first open
-  // An area of more than one batch has each file's index record, header and
-  // text copied once, in the order the BBS wrote them, into a scratch file,
-  // grouped by the batch of the order each file falls in; a batch then reads
-  // its group instead of sweeping the base's files. Not open: no copy.
-  // The copy is made in parts at once, each with a scratch file of its own,
-  // and a group read back from each part's file in turn.
+  // An area of more than one batch is copied once (see smb_copy.h), in up to
+  // kCopyParts parts at once, each part to a scratch file of its own; a
+  // batch then reads its group back from each part's file.
   static constexpr std::size_t kCopyParts = 3;
   platform::ScratchGroups scratch[kCopyParts];
-  std::size_t copyParts = 0;  // 0: no copy
+  std::size_t copyParts = 0;       // 0: no copy
   platform::JoinedThread placing;  // puts the order back after the copy
-  bool copyDue = false;       // the copy is made at the first read of an entry
+  bool copyDue = false;            // the copy is made at the first read of an entry
 };
 
 // Lets go of the area's scratch copy, if it has one.
@@ -128,10 +125,10 @@ Failure OpenArea(std::string_view basePath, Area& area,
 
 // Reads the next live file into `entry`; `done` is true, and `entry` left as
 // it is, after the last. The first read of an area of more than one batch
-// copies it to a scratch file where one can be made (the .sdt is then opened
-// there when a file has a text; where it does not open, each text is read at
-// its file as ever), so the copy is made by whoever reads the entries. Deleted headers and records numbered 0 are passed
-// over. The .sdt is opened at the first file with a text field. A header or
+// copies it to scratch files where they can be made (the .sdt is then
+// opened there when a file has a text; where it does not open, each text is
+// read at its file as ever), so the copy is made by whoever reads the
+// entries. Deleted headers and records numbered 0 are passed over. The .sdt is opened at the first file with a text field. A header or
 // data field outside its file or not made as a file's is error 100, the
 // reason naming the offset.
 Failure ReadEntry(Area& area, Entry& entry, bool& done);

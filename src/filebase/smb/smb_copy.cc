@@ -1,0 +1,421 @@
+#include "filebase/smb/smb_copy.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "filebase/smb/smb_text.h"
+#include "platform/mapped_memory.h"
+#include "platform/worker_thread.h"
+
+namespace fbpage::smb {
+namespace {
+
+using platform::IoStatus;
+using platform::Place;
+
+// A file's run in its group: its slot in its batch with its form above it,
+// then, for a file held as records, the bytes of its header and of its text
+// held after its index record (0: not held, read at its file); for a live
+// file found, the lengths of its name and description (a byte each) and of
+// its text, then its size (8 bytes) and those bytes; for a deleted one
+// nothing more.
+constexpr std::size_t kRunHead = 12;
+constexpr std::size_t kSizeWidth = 8;
+constexpr std::size_t kChunkMax = platform::ReadWindow::kSize;  // read back through a window's buffer
+
+void Put32(char* bytes, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A share of the scratch copy: the files of a stretch of the index, read
+// through windows of its own, put into groups of a scratch file of its own,
+// so that the shares are copied on threads at once. The first part reads
+// through the area's windows and buffers; each other through a CopyPart.
+struct PartReads {
+  platform::ReadWindow& indexReads;
+  platform::ReadWindow& headerReads;
+  platform::ReadWindow& dataReads;
+  char* headerSpare;  // kBufferSize bytes
+  char* textSpare;    // kFieldBytesMax bytes
+};
+
+// The batch's sweep buffer is the first part's text spare.
+static_assert(Batch::kSweepBytes >= kFieldBytesMax);
+
+struct CopyPart {
+  platform::ReadWindow indexReads, headerReads, dataReads;
+  char headerSpare[kBufferSize];
+  char textSpare[kFieldBytesMax];
+};
+
+// The .sdt's opening, shared by the parts: the first that needs it tries.
+struct DataOpening {
+  std::mutex lock;
+  bool tried = false;
+};
+
+// The header of a file as the batch's sweep holds it: its fixed part's
+// length (at least the fixed part), or null where it is not in the file.
+const char* ScatterHeader(const Area& area, PartReads& part, const IndexRecord& index, std::size_t& length) {
+  const std::uint64_t at = index.headerOffset;
+  length = 0;
+  if (at < area.base.headerOffset || at > area.headersSize || area.headersSize - at < HeaderLayout::kSize) return nullptr;
+  const char* fixed =
+      platform::ReadAheadThroughWindow(area.headers, part.headerReads, at, HeaderLayout::kSize, part.headerSpare);
+  if (fixed == nullptr) return nullptr;
+  const std::size_t wanted = std::max<std::size_t>(HeaderLayout::kSize, Read16(fixed + HeaderLayout::kLengthOffset));
+  if (area.headersSize - at < wanted) return nullptr;
+  const char* whole = platform::ReadAheadThroughWindow(area.headers, part.headerReads, at, wanted, part.headerSpare);
+  if (whole != nullptr) length = wanted;
+  return whole;
+}
+
+// Whether the .sdt is open, the first part that asks trying to open it;
+// `known` keeps a part from asking again.
+bool DataOpen(Area& area, DataOpening& opening, int& known) {
+  if (known == 0) {
+    const std::lock_guard hold(opening.lock);
+    if (!opening.tried) {
+      opening.tried = true;
+      if (!platform::OpenForReading(area.dataName, area.data).ok() ||
+          !platform::FileSize(area.data, area.dataSize).ok()) {
+        platform::CloseQuietly(area.data);
+      }
+    }
+    known = area.data.fd >= 0 ? 1 : -1;
+  }
+  return known > 0;
+}
+
+// The text of a file whose header is `header`, as ReadExtendedText reads it,
+// or null; the .sdt is opened at the first file that has one.
+const char* ScatterText(Area& area, PartReads& part, std::string_view header, DataOpening& opening, int& dataKnown,
+                        std::size_t& length) {
+  length = 0;
+  FileHeader decoded;
+  if (DecodeFileHeader(header, decoded) != HeaderError::kNone || decoded.fixed.deleted() || !decoded.body) return nullptr;
+  if (!DataOpen(area, opening, dataKnown)) return nullptr;
+  std::uint64_t start = 0;
+  std::size_t want = 0;
+  if (!TextPlace(area, decoded, start, want)) return nullptr;
+  const char* text = platform::ReadAheadThroughWindow(area.data, part.dataReads, start, want, part.textSpare);
+  if (text != nullptr) length = want;
+  return text;
+}
+
+// A live file's parts as ReadEntry makes them.
+struct FoundParts {
+  std::uint64_t size = 0;
+  std::string_view name, description, text;
+};
+
+// The form ReadEntry would give a file from these bytes, with its parts,
+// where it would find no fault in them; kRecords otherwise, and for a text
+// not held, so that the file is read as ever. `header` holds its fixed
+// part's length (at least the fixed part) of the bytes at its offset, which
+// is within the file; `text` is its text as ReadExtendedText reads it.
+Batch::Form FindParts(const Area& area, const IndexRecord& index, std::string_view header, const char* text,
+                      std::size_t textLength, FoundParts& parts) {
+  FixedPart fixed;
+  const HeaderError fixedError = DecodeFixedPart(header.data(), fixed);
+  if (fixedError == HeaderError::kBadId || fixedError == HeaderError::kBadType) return Batch::Form::kRecords;
+  if (fixed.deleted()) return Batch::Form::kDeleted;
+  if (fixedError != HeaderError::kNone || area.headersSize - index.headerOffset < fixed.length) {
+    return Batch::Form::kRecords;
+  }
+  FileHeader decoded;
+  if (DecodeFileHeader(header.substr(0, fixed.length), decoded) != HeaderError::kNone) return Batch::Form::kRecords;
+  parts.name = ShortPart(BeforeNul(decoded.subject ? *decoded.subject : index.name));
+  parts.description = ShortPart(decoded.summary ? BeforeNul(*decoded.summary) : std::string_view());
+  parts.size = index.size;
+  if (!decoded.body) return Batch::Form::kLive;
+  if (text == nullptr) return Batch::Form::kRecords;
+  parts.text = ExtendedText(std::string_view(text, textLength));
+  return Batch::Form::kLiveWithText;
+}
+
+// Puts a found file's run into its group: false where it does not fit a
+// chunk (it is then put as records) or a write fails (`failed`).
+bool PutFound(platform::ScratchGroups& scratch, const OrderSlot& slot, Batch::Form form, const FoundParts& parts,
+              bool& failed) {
+  const bool live = form != Batch::Form::kDeleted;
+  const std::size_t size =
+      kRunHead + (live ? kSizeWidth + parts.name.size() + parts.description.size() + parts.text.size() : 0);
+  if (size > scratch.room - platform::ScratchGroups::kChunkHead) return false;
+  char* at = platform::PutInGroup(scratch, slot.key / Batch::kEntries, size);
+  if (at == nullptr) {
+    failed = true;
+    return false;
+  }
+  Put32(at, static_cast<std::uint32_t>(slot.key % Batch::kEntries | static_cast<std::uint32_t>(form) << 16));
+  Put32(at + 4, static_cast<std::uint32_t>(parts.name.size() | parts.description.size() << 8));
+  Put32(at + 8, static_cast<std::uint32_t>(parts.text.size()));
+  if (!live) return true;
+  at += kRunHead;
+  Put32(at, static_cast<std::uint32_t>(parts.size));
+  Put32(at + 4, static_cast<std::uint32_t>(parts.size >> 32));
+  at += kSizeWidth;
+  for (const std::string_view bytes : {parts.name, parts.description, parts.text}) {
+    if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+    at += bytes.size();
+  }
+  return true;
+}
+
+// Copies the files of `slots`, taken in index order, into `scratch`, each
+// to its group: the parts of each file found sound, the records of every
+// other. Gives false where a read or a write fails.
+bool ScatterFiles(Area& area, PartReads& part, platform::ScratchGroups& scratch, const OrderSlot* slots,
+                  std::size_t count, DataOpening& opening) {
+  const std::size_t most = scratch.room - platform::ScratchGroups::kChunkHead;
+  int dataKnown = 0;
+  for (const OrderSlot* slot = slots; slot != slots + count; ++slot) {
+    const char* sid = platform::ReadAheadThroughWindow(area.index, part.indexReads,
+                                                       std::uint64_t{slot->record} * IndexLayout::kSize,
+                                                       IndexLayout::kSize, part.headerSpare);
+    if (sid == nullptr) return false;
+    char index[IndexLayout::kSize];
+    std::memcpy(index, sid, sizeof index);
+    const IndexRecord record = DecodeIndexRecord(index);
+    std::size_t headerLength = 0, textLength = 0;
+    const char* header = ScatterHeader(area, part, record, headerLength);
+    const char* text = header == nullptr ? nullptr
+                                         : ScatterText(area, part, std::string_view(header, headerLength), opening,
+                                                       dataKnown, textLength);
+    if (header != nullptr) {
+      FoundParts parts;
+      const Batch::Form form = FindParts(area, record, std::string_view(header, headerLength), text, textLength, parts);
+      bool failed = false;
+      if (form != Batch::Form::kRecords && PutFound(scratch, *slot, form, parts, failed)) continue;
+      if (failed) return false;
+    }
+    // What does not fit a chunk is read at its file.
+    if (kRunHead + sizeof index + headerLength + textLength > most) textLength = 0;
+    if (kRunHead + sizeof index + headerLength > most) headerLength = 0;
+    char* at = platform::PutInGroup(scratch, slot->key / Batch::kEntries, kRunHead + sizeof index + headerLength + textLength);
+    if (at == nullptr) return false;
+    Put32(at, static_cast<std::uint32_t>(slot->key % Batch::kEntries));
+    Put32(at + 4, static_cast<std::uint32_t>(headerLength));
+    Put32(at + 8, static_cast<std::uint32_t>(textLength));
+    std::memcpy(at + kRunHead, index, sizeof index);
+    if (headerLength != 0) std::memcpy(at + kRunHead + sizeof index, header, headerLength);
+    if (textLength != 0) std::memcpy(at + kRunHead + sizeof index + headerLength, text, textLength);
+  }
+  return platform::WriteOutGroups(scratch);
+}
+
+// The parts an area's copy is made in: one for each kFilesPerPart files, as
+// many as there are processors, at most Area::kCopyParts.
+constexpr std::size_t kFilesPerPart = 2048;
+
+std::size_t CopyParts(std::size_t files) {
+  return std::max<std::size_t>(1, std::min({Area::kCopyParts, platform::UsableProcessors(), files / kFilesPerPart}));
+}
+
+// Copies the slots, gone by record, in `parts` parts, the first here and
+// each other on a thread of its own (or here after the first, where no
+// thread starts). The batch's memory is unused until the first batch:
+// false, with nothing open, where a scratch file cannot be made or a read
+// or write fails.
+bool CopyInParts(Area& area, std::size_t groups, std::size_t parts) {
+  // The parts share the batch's header bytes for their groups' buffers, so
+  // that the memory of a copy is the same whatever the area's size.
+  const std::size_t share = Batch::kHeaderBytes / parts;
+  for (std::size_t p = 0; p < parts; ++p) {
+    if (!platform::OpenScratchGroups(area.scratch[p], groups, area.batch->headerBytes + p * share,
+                                     std::min(kChunkMax, share / groups))) {
+      for (std::size_t q = 0; q < p; ++q) platform::CloseScratchGroups(area.scratch[q]);
+      return false;
+    }
+  }
+  area.copyParts = parts;
+  std::vector<platform::MappedPtr<CopyPart>> own;
+  std::vector<PartReads> readers{{area.indexReads, area.headerReads, area.dataReads, area.buffer.data(), area.batch->sweep}};
+  for (std::size_t p = 1; p < parts; ++p) {
+    CopyPart& part = *own.emplace_back(platform::MakeMapped<CopyPart>());
+    readers.push_back({part.indexReads, part.headerReads, part.dataReads, part.headerSpare, part.textSpare});
+  }
+  DataOpening opening;
+  bool copied[Area::kCopyParts] = {};
+  const auto copy = [&](std::size_t p) {
+    const std::size_t first = area.order.size() * p / parts, last = area.order.size() * (p + 1) / parts;
+    copied[p] = ScatterFiles(area, readers[p], area.scratch[p], area.order.data() + first, last - first, opening);
+  };
+  std::thread threads[Area::kCopyParts];
+  bool started[Area::kCopyParts] = {};
+  for (std::size_t p = 1; p < parts; ++p) started[p] = platform::StartWorkerThread(threads[p], [&copy, p] { copy(p); });
+  copy(0);
+  bool all = copied[0];
+  for (std::size_t p = 1; p < parts; ++p) {
+    if (started[p]) {
+      threads[p].join();
+    } else {
+      copy(p);
+    }
+    all = all && copied[p];
+  }
+  if (!all) {
+    for (std::size_t p = 0; p < parts; ++p) platform::CloseScratchGroups(area.scratch[p]);
+    area.copyParts = 0;
+  }
+  return all;
+}
+
+}  // namespace
+
+// Each slot's key, no longer needed once the order is made, becomes its
+// place in the order while the slots go by record.
+void MakeCopy(Area& area) {
+  const std::size_t groups = (area.order.size() + Batch::kEntries - 1) / Batch::kEntries;
+  if (groups < 2 || groups > platform::ScratchGroups::kMaxGroups) return;
+  for (std::size_t i = 0; i < area.order.size(); ++i) area.order[i].key = static_cast<std::uint32_t>(i);
+  platform::SortOnThreads(area.order.begin(), area.order.end(),
+                          [](const OrderSlot& a, const OrderSlot& b) { return a.record < b.record; });
+  CopyInParts(area, groups, CopyParts(area.order.size()));
+  // The files of the copy's groups come back without their slots' records,
+  // so their order is put back on a thread beside the reading; only a file
+  // read on its own waits for it.
+  if (!platform::StartWorkerThread(area.placing.thread, [&order = area.order] { PutInPlace(order); })) {
+    PutInPlace(area.order);
+  }
+  platform::EmptyWindow(area.indexReads);
+  platform::EmptyWindow(area.headerReads);
+  platform::EmptyWindow(area.dataReads);
+}
+
+bool LoadGroup(Area& area) {
+  Batch& batch = *area.batch;
+  const std::size_t parts = area.copyParts;
+  // Each part's file is read on a thread of its own into an emptied window's
+  // buffer, its files' bytes going to its share of the batch's bytes.
+  platform::ReadWindow* const buffers[Area::kCopyParts] = {&area.headerReads, &area.dataReads, &area.indexReads};
+  struct Share {
+    std::size_t records = 0;
+    std::size_t headersUsed, headersEnd, textsUsed, textsEnd;
+    bool read = false;
+  };
+  Share shares[Area::kCopyParts];
+  for (std::size_t p = 0; p < parts; ++p) {
+    platform::EmptyWindow(*buffers[p]);
+    shares[p].headersUsed = Batch::kHeaderBytes * p / parts;
+    shares[p].headersEnd = Batch::kHeaderBytes * (p + 1) / parts;
+    shares[p].textsUsed = Batch::kTextBytes * p / parts;
+    shares[p].textsEnd = Batch::kTextBytes * (p + 1) / parts;
+  }
+  // Bytes go to the batch while they fit the share.
+  const auto hold = [](char* into, std::size_t& used, std::size_t end, const char* bytes, std::size_t length,
+                       Batch::Held& held) {
+    if (end - used < length) return false;
+    if (length != 0) std::memcpy(into + used, bytes, length);
+    held = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(length)};
+    used += length;
+    return true;
+  };
+  const auto take = [&batch, &hold](Share& share, const char* runs, std::size_t size) {
+    for (std::size_t at = 0; at + kRunHead <= size;) {
+      const std::uint32_t head = Read32(runs + at);
+      const std::size_t slot = head & 0xFFFF;
+      const auto form = static_cast<Batch::Form>(head >> 16);
+      const std::uint32_t lengths = Read32(runs + at + 4);
+      const std::size_t textLength = Read32(runs + at + 8);
+      const char* bytes = runs + at + kRunHead;
+      if (slot >= batch.count) return false;
+      ++share.records;
+      if (form == Batch::Form::kRecords) {
+        const std::size_t headerLength = lengths;
+        at += kRunHead + IndexLayout::kSize + headerLength + textLength;
+        if (at > size) return false;
+        std::memcpy(batch.index[slot], bytes, IndexLayout::kSize);
+        bytes += IndexLayout::kSize;
+        if (headerLength != 0) {
+          hold(batch.headerBytes, share.headersUsed, share.headersEnd, bytes, headerLength, batch.headers[slot]);
+        }
+        bytes += headerLength;
+        if (textLength != 0) hold(batch.textBytes, share.textsUsed, share.textsEnd, bytes, textLength, batch.texts[slot]);
+        continue;
+      }
+      if (form == Batch::Form::kDeleted) {
+        at += kRunHead;
+        batch.forms[slot] = form;
+        continue;
+      }
+      if (form != Batch::Form::kLive && form != Batch::Form::kLiveWithText) return false;
+      const std::size_t nameLength = lengths & 0xFF, descriptionLength = lengths >> 8 & 0xFF;
+      at += kRunHead + kSizeWidth + nameLength + descriptionLength + textLength;
+      if (at > size) return false;
+      Batch::Found found{Read32(bytes) | std::uint64_t{Read32(bytes + 4)} << 32, {}, {}};
+      bytes += kSizeWidth;
+      const std::size_t headersBefore = share.headersUsed, textsBefore = share.textsUsed;
+      if (hold(batch.headerBytes, share.headersUsed, share.headersEnd, bytes, nameLength, found.name) &&
+          hold(batch.headerBytes, share.headersUsed, share.headersEnd, bytes + nameLength, descriptionLength,
+               found.description) &&
+          hold(batch.textBytes, share.textsUsed, share.textsEnd, bytes + nameLength + descriptionLength, textLength,
+               batch.texts[slot])) {
+        std::memcpy(batch.index[slot], &found, sizeof found);
+        batch.forms[slot] = form;
+      } else {
+        share.headersUsed = headersBefore;
+        share.textsUsed = textsBefore;
+        batch.texts[slot] = {};
+        batch.forms[slot] = Batch::Form::kUnheld;
+      }
+    }
+    return true;
+  };
+  const std::size_t group = batch.first / Batch::kEntries;
+  const auto load = [&](std::size_t p) {
+    shares[p].read = platform::ReadGroup(area.scratch[p], group, buffers[p]->bytes,
+                                         [&](const char* runs, std::size_t size) { return take(shares[p], runs, size); });
+  };
+  platform::JoinedThread threads[Area::kCopyParts];
+  for (std::size_t p = 1; p < parts; ++p) {
+    if (!platform::StartWorkerThread(threads[p].thread, [&load, p] { load(p); })) load(p);
+  }
+  load(0);
+  std::size_t records = 0;
+  bool read = true;
+  for (std::size_t p = 0; p < parts; ++p) {
+    threads[p].Join();
+    records += shares[p].records;
+    read = read && shares[p].read;
+  }
+  return read && records == batch.count;
+}
+
+Failure TakeFound(Area& area, std::size_t slot, Batch::Form form, Entry& entry, bool& passedOver) {
+  FBPAGE_RETURN_IF_NOT_OK(Place::kReadBaseIndex, platform::ReadHeld(area.index), area.indexName);
+  FBPAGE_RETURN_IF_NOT_OK(Place::kReadFileHeader, platform::ReadHeld(area.headers), area.headersName);
+  passedOver = form == Batch::Form::kDeleted;
+  if (passedOver) return {};
+  FBPAGE_RETURN_IF_NOT_OK(Place::kReadHeaderFields, platform::ReadHeld(area.headers), area.headersName);
+  const Batch& batch = *area.batch;
+  Batch::Found found;
+  std::memcpy(&found, batch.index[slot], sizeof found);
+  entry.fileName = std::string_view(batch.headerBytes + found.name.at, found.name.length);
+  entry.description = std::string_view(batch.headerBytes + found.description.at, found.description.length);
+  entry.size = found.size;
+  entry.extendedText = {};
+  if (form == Batch::Form::kLiveWithText) {
+    FBPAGE_RETURN_IF_NOT_OK(Place::kReadDataField, platform::ReadHeld(area.data), area.dataName);
+    entry.extendedText = std::string_view(batch.textBytes + batch.texts[slot].at, batch.texts[slot].length);
+  }
+  return {};
+}
+
+void CloseCopy(Area& area) {
+  area.placing.Join();
+  for (platform::ScratchGroups& scratch : area.scratch) platform::CloseScratchGroups(scratch);
+  area.copyParts = 0;
+}
+
+void PutInPlace(std::vector<OrderSlot>& slots) {
+  // Each swap puts a slot at its place for good: n swaps at most, not a sort.
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    while (slots[i].key != i) std::swap(slots[i], slots[slots[i].key]);
+  }
+}
+
+}  // namespace fbpage::smb

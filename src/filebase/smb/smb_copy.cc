@@ -92,11 +92,10 @@ bool DataOpen(Area& area, DataOpening& opening, int& known) {
 
 // The text of a file whose header is `header`, as ReadExtendedText reads it,
 // or null; the .sdt is opened at the first file that has one.
-const char* ScatterText(Area& area, PartReads& part, std::string_view header, DataOpening& opening, int& dataKnown,
+const char* ScatterText(Area& area, PartReads& part, const FileHeader& decoded, DataOpening& opening, int& dataKnown,
                         std::size_t& length) {
   length = 0;
-  FileHeader decoded;
-  if (DecodeFileHeader(header, decoded) != HeaderError::kNone || decoded.fixed.deleted() || !decoded.body) return nullptr;
+  if (!decoded.body || decoded.fixed.deleted()) return nullptr;
   if (!DataOpen(area, opening, dataKnown)) return nullptr;
   std::uint64_t start = 0;
   std::size_t want = 0;
@@ -112,22 +111,20 @@ struct FoundParts {
   std::string_view name, description, text;
 };
 
-// The form ReadEntry would give a file from these bytes, with its parts,
-// where it would find no fault in them; kRecords otherwise, and for a text
-// not held, so that the file is read as ever. `header` holds its fixed
-// part's length (at least the fixed part) of the bytes at its offset, which
-// is within the file; `text` is its text as ReadExtendedText reads it.
-Batch::Form FindParts(const Area& area, const IndexRecord& index, std::string_view header, const char* text,
-                      std::size_t textLength, FoundParts& parts) {
-  FixedPart fixed;
-  const HeaderError fixedError = DecodeFixedPart(header.data(), fixed);
-  if (fixedError == HeaderError::kBadId || fixedError == HeaderError::kBadType) return Batch::Form::kRecords;
-  if (fixed.deleted()) return Batch::Form::kDeleted;
-  if (fixedError != HeaderError::kNone || area.headersSize - index.headerOffset < fixed.length) {
+// The form ReadEntry would give a file, with its parts, where it would find
+// no fault in it; kRecords otherwise, and for a text not held, so that the
+// file is read as ever. `decoded` is its header as DecodeFileHeader gave it,
+// with `error`, from its fixed part's length (at least the fixed part) of
+// the bytes at its offset, which is within the file; `text` is its text as
+// ReadExtendedText reads it.
+Batch::Form FindParts(const Area& area, const IndexRecord& index, HeaderError error, const FileHeader& decoded,
+                      const char* text, std::size_t textLength, FoundParts& parts) {
+  // The fixed part's faults come first, then a deleted file, then the rest.
+  if (error == HeaderError::kBadId || error == HeaderError::kBadType) return Batch::Form::kRecords;
+  if (decoded.fixed.deleted()) return Batch::Form::kDeleted;
+  if (error != HeaderError::kNone || area.headersSize - index.headerOffset < decoded.fixed.length) {
     return Batch::Form::kRecords;
   }
-  FileHeader decoded;
-  if (DecodeFileHeader(header.substr(0, fixed.length), decoded) != HeaderError::kNone) return Batch::Form::kRecords;
   parts.name = ShortPart(BeforeNul(decoded.subject ? *decoded.subject : index.name));
   parts.description = ShortPart(decoded.summary ? BeforeNul(*decoded.summary) : std::string_view());
   parts.size = index.size;
@@ -182,12 +179,13 @@ bool ScatterFiles(Area& area, PartReads& part, platform::ScratchGroups& scratch,
     const IndexRecord record = DecodeIndexRecord(index);
     std::size_t headerLength = 0, textLength = 0;
     const char* header = ScatterHeader(area, part, record, headerLength);
-    const char* text = header == nullptr ? nullptr
-                                         : ScatterText(area, part, std::string_view(header, headerLength), opening,
-                                                       dataKnown, textLength);
+    const char* text = nullptr;
     if (header != nullptr) {
+      FileHeader decoded;
+      const HeaderError error = DecodeFileHeader(std::string_view(header, headerLength), decoded);
+      if (error == HeaderError::kNone) text = ScatterText(area, part, decoded, opening, dataKnown, textLength);
       FoundParts parts;
-      const Batch::Form form = FindParts(area, record, std::string_view(header, headerLength), text, textLength, parts);
+      const Batch::Form form = FindParts(area, record, error, decoded, text, textLength, parts);
       bool failed = false;
       if (form != Batch::Form::kRecords && PutFound(scratch, *slot, form, parts, failed)) continue;
       if (failed) return false;

@@ -41,9 +41,14 @@ void SortOnThreads(Iterator begin, Iterator end, Before before, int depth = 2) {
     std::sort(begin, end, before);
     return;
   }
-  // The median of three as the pivot, then the two sides of it apart.
-  Iterator middle = begin + (end - begin) / 2;
-  const auto value = std::max(std::min(*begin, *middle, before), std::min(std::max(*begin, *middle, before), *(end - 1), before), before);
+  // The median of the first, middle and last as the pivot, then the two
+  // sides of it apart.
+  const auto& first = *begin;
+  const auto& middle = *(begin + (end - begin) / 2);
+  const auto& last = *(end - 1);
+  const auto low = std::min(first, middle, before);
+  const auto high = std::max(first, middle, before);
+  const auto value = std::max(low, std::min(high, last, before), before);
   const Iterator split = std::partition(begin, end, [&](const auto& item) { return before(item, value); });
   JoinedThread other;
   if (!StartWorkerThread(other.thread, [=] { SortOnThreads(begin, split, before, depth - 1); })) {

@@ -1,7 +1,8 @@
-// A current-format area of more than one batch is first copied to a scratch
-// file, each file to the group of its batch; where no scratch file can be
+// A current-format area of more than one batch is first copied to scratch
+// files, each file to the group of its batch; where no scratch file can be
 // made, each batch reads the base's files for itself. The page is the same
-// either way, and nothing is left of the scratch file.
+// either way, a damaged file fails at its place either way, and nothing is
+// left of the scratch files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -82,7 +83,9 @@ void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 std::uint32_t HeaderOffsetOf(const SmbBaseBytes& bytes, std::size_t record) {
   std::uint32_t offset = 0;
-  for (std::size_t i = 0; i < 4; ++i) offset |= std::uint32_t{static_cast<unsigned char>(bytes.sid[record * 128 + 8 + i])} << (8 * i);
+  for (std::size_t i = 0; i < 4; ++i) {
+    offset |= std::uint32_t{static_cast<unsigned char>(bytes.sid[record * 128 + 8 + i])} << (8 * i);
+  }
   return offset;
 }
 

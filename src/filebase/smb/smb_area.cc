@@ -78,7 +78,8 @@ Failure KeysAt(Area& area, const Run* runs, std::size_t count, std::size_t depth
   std::size_t wanted = 0;
   for (const Run* run = runs; run != runs + count; ++run) {
     for (std::size_t i = run->begin; i < run->end; ++i, ++wanted) {
-      batch.wanted[wanted] = {std::uint64_t{area.order[i].record} * IndexLayout::kSize, static_cast<std::uint32_t>(wanted)};
+      batch.wanted[wanted] = {std::uint64_t{area.order[i].record} * IndexLayout::kSize,
+                              static_cast<std::uint32_t>(wanted)};
     }
   }
   if (platform::GatherRecords(area.index, area.indexReads, batch.wanted, wanted, IndexLayout::kSize, &batch.index[0][0],
@@ -134,7 +135,8 @@ Failure Refine(Area& area, const Run* runs, std::size_t count, std::size_t depth
           // Too many for one sweep: its keys in parts, then the run is ordered alone.
           const Run whole{static_cast<std::uint32_t>(run), static_cast<std::uint32_t>(runEnd)};
           for (std::size_t part = run; part < runEnd; part += Batch::kEntries) {
-            const Run piece{static_cast<std::uint32_t>(part), static_cast<std::uint32_t>(std::min(part + Batch::kEntries, runEnd))};
+            const std::size_t pieceEnd = std::min(part + Batch::kEntries, runEnd);
+            const Run piece{static_cast<std::uint32_t>(part), static_cast<std::uint32_t>(pieceEnd)};
             FBPAGE_RETURN_IF_FAILED(KeysAt(area, &piece, 1, nextDepth));
           }
           FBPAGE_RETURN_IF_FAILED(Refine(area, &whole, 1, nextDepth));

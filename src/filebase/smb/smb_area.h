@@ -128,9 +128,10 @@ Failure OpenArea(std::string_view basePath, Area& area,
 // copies it to scratch files where they can be made (the .sdt is then
 // opened there when a file has a text; where it does not open, each text is
 // read at its file as ever), so the copy is made by whoever reads the
-// entries. Deleted headers and records numbered 0 are passed over. The .sdt is opened at the first file with a text field. A header or
-// data field outside its file or not made as a file's is error 100, the
-// reason naming the offset.
+// entries. Deleted headers and records numbered 0 are passed over. The .sdt
+// is opened at the first file with a text field. A header or data field
+// outside its file or not made as a file's is error 100, the reason naming
+// the offset.
 Failure ReadEntry(Area& area, Entry& entry, bool& done);
 
 // Closes the area's files, which ends the lock.

@@ -193,7 +193,8 @@ bool ScatterFiles(Area& area, PartReads& part, platform::ScratchGroups& scratch,
     // What does not fit a chunk is read at its file.
     if (kRunHead + sizeof index + headerLength + textLength > most) textLength = 0;
     if (kRunHead + sizeof index + headerLength > most) headerLength = 0;
-    char* at = platform::PutInGroup(scratch, slot->key / Batch::kEntries, kRunHead + sizeof index + headerLength + textLength);
+    char* at =
+        platform::PutInGroup(scratch, slot->key / Batch::kEntries, kRunHead + sizeof index + headerLength + textLength);
     if (at == nullptr) return false;
     Put32(at, static_cast<std::uint32_t>(slot->key % Batch::kEntries));
     Put32(at + 4, static_cast<std::uint32_t>(headerLength));
@@ -231,7 +232,8 @@ bool CopyInParts(Area& area, std::size_t groups, std::size_t parts) {
   }
   area.copyParts = parts;
   std::vector<platform::MappedPtr<CopyPart>> own;
-  std::vector<PartReads> readers{{area.indexReads, area.headerReads, area.dataReads, area.buffer.data(), area.batch->sweep}};
+  std::vector<PartReads> readers{
+      {area.indexReads, area.headerReads, area.dataReads, area.buffer.data(), area.batch->sweep}};
   for (std::size_t p = 1; p < parts; ++p) {
     CopyPart& part = *own.emplace_back(platform::MakeMapped<CopyPart>());
     readers.push_back({part.indexReads, part.headerReads, part.dataReads, part.headerSpare, part.textSpare});

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "filebase/smb/smb_copy.h"
+#include "platform/mapped_memory.h"
 #include "filebase/smb/smb_text.h"
 #include "platform/worker_thread.h"
 
@@ -82,8 +83,18 @@ Failure KeysAt(Area& area, const Run* runs, std::size_t count, std::size_t depth
                               static_cast<std::uint32_t>(wanted)};
     }
   }
-  if (platform::GatherRecords(area.index, area.indexReads, batch.wanted, wanted, IndexLayout::kSize, &batch.index[0][0],
-                              true)) {
+  // Many records lie all over a large index: its sweep is shared by helpers.
+  constexpr std::size_t kSharedFrom = 2048;
+  bool gathered = false;
+  if (wanted >= kSharedFrom) {
+    const auto helpers = platform::MakeMapped<platform::GatherHelpers>();
+    gathered = platform::GatherRecordsShared(area.index, area.indexReads, *helpers, batch.wanted, wanted,
+                                             IndexLayout::kSize, &batch.index[0][0], true);
+  } else {
+    gathered = platform::GatherRecords(area.index, area.indexReads, batch.wanted, wanted, IndexLayout::kSize,
+                                       &batch.index[0][0], true);
+  }
+  if (gathered) {
     std::size_t k = 0;
     for (const Run* run = runs; run != runs + count; ++run) {
       for (std::size_t i = run->begin; i < run->end; ++i) {

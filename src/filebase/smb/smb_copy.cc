@@ -90,8 +90,8 @@ bool DataOpen(Area& area, DataOpening& opening, int& known) {
   return known > 0;
 }
 
-// The text of a file whose header is `header`, as ReadExtendedText reads it,
-// or null; the .sdt is opened at the first file that has one.
+// The text of a file whose header decoded as `decoded`, as ReadExtendedText
+// reads it, or null; the .sdt is opened at the first file that has one.
 const char* ScatterText(Area& area, PartReads& part, const FileHeader& decoded, DataOpening& opening, int& dataKnown,
                         std::size_t& length) {
   length = 0;

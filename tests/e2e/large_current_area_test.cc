@@ -27,8 +27,9 @@ class LargeCurrentArea : public Site {
   }
 };
 
-// Three batches of files, their names in another order than the upload's;
-// `live` counts those not deleted.
+// Three batches of files, their names in another order than the upload's,
+// some with texts too long for a batch to hold them all; `live` counts those
+// not deleted.
 std::vector<SmbTestFile> LargeFiles(std::size_t& live) {
   constexpr std::size_t kFiles = 9500;  // three batches
   std::vector<SmbTestFile> files;
@@ -43,6 +44,9 @@ std::vector<SmbTestFile> LargeFiles(std::size_t& live) {
     SmbTestFile file{.name = name, .summary = summary, .size = i * 1000 + 7};
     if (i % 2 == 0) file.text = std::string("First line of ").append(name).append("\r\nSecond \x01hline\r\n");
     if (i % 1000 == 4) file.text = std::string(70000, 't');  // cut at 64 KiB
+    // Long texts, more than a batch holds for its share of a copy's group:
+    // some of their files are read at their place.
+    if (i % 40 == 6) file.text = std::string(20000, 'u').append(" end");
     if (i % 1500 == 8) file.summary.reset();
     file.deleted = i % 977 == 5;
     live += file.deleted ? 0 : 1;

@@ -464,8 +464,9 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
       return Damage(Place::kReadHeaderFields, area.headersName, HeaderErrorText(error), at);
     }
 
-    entry.fileName = ShortPart(BeforeNul(header.subject ? *header.subject : index.name));
-    entry.description = ShortPart(header.summary ? BeforeNul(*header.summary) : std::string_view());
+    // Copied before a text read into the same buffer replaces the header.
+    entry.fileName.Assign(BeforeNul(header.subject ? *header.subject : index.name));
+    entry.description.Assign(header.summary ? BeforeNul(*header.summary) : std::string_view());
     entry.size = index.size;
     entry.extendedText = {};
     if (header.body) FBPAGE_RETURN_IF_FAILED(ReadExtendedText(area, header, entry, slot));

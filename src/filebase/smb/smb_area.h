@@ -26,12 +26,11 @@ namespace fbpage::smb {
 
 using platform::Failure;
 
-// Its texts are in the area's buffers until the next read.
 struct Entry {
-  std::string_view fileName;     // the last SUBJECT field, else the index name; at most 255 bytes
-  std::string_view description;  // the last SMB_SUMMARY field, else empty; at most 255 bytes
+  ShortText fileName;     // the last SUBJECT field, else the index name
+  ShortText description;  // the last SMB_SUMMARY field, else empty
   std::uint64_t size = 0;
-  std::string_view extendedText;  // empty: none
+  std::string_view extendedText;  // into the area's buffers until the next read; empty: none
 };
 
 // One file of the order: 8 bytes whatever the area's size.

@@ -394,8 +394,8 @@ Failure TakeFound(Area& area, std::size_t slot, Batch::Form form, Entry& entry, 
   const Batch& batch = *area.batch;
   Batch::Found found;
   std::memcpy(&found, batch.index[slot], sizeof found);
-  entry.fileName = std::string_view(batch.headerBytes + found.name.at, found.name.length);
-  entry.description = std::string_view(batch.headerBytes + found.description.at, found.description.length);
+  entry.fileName.Assign(std::string_view(batch.headerBytes + found.name.at, found.name.length));
+  entry.description.Assign(std::string_view(batch.headerBytes + found.description.at, found.description.length));
   entry.size = found.size;
   entry.extendedText = {};
   if (form == Batch::Form::kLiveWithText) {

@@ -294,7 +294,7 @@ Failure FinishOnWorker(LegacyInputs& inputs, ExtendedReader& reader, PackedEntry
 // the records is the slower side. An area has a worker for each this many
 // files; one of fewer is read and written by two threads.
 constexpr std::size_t kMostWorkers = 8;
-constexpr std::uint64_t kFilesPerWorker = 2048;
+constexpr std::uint64_t kFilesPerWorker = 1024;
 
 // The workers for an area of `files` files, at most `most`: the reader and
 // the page's writer have a processor each, the workers the rest; 0: none.

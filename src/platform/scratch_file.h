@@ -60,14 +60,16 @@ void CloseScratchGroupsAside(ScratchGroups* scratches, std::size_t count);
 // before it (0: none). False when the read fails or comes up short.
 bool ReadChunk(const ScratchGroups& scratch, std::uint64_t& next, char* chunk, std::size_t& size);
 
-// Reads the chunks of `group` back, the newest first, each into `chunk`
-// (room bytes), and hands each chunk's runs, as one stretch of bytes, to
-// take(bytes, size): false when a read fails, or when take does.
-template <typename Take>
-bool ReadGroup(const ScratchGroups& scratch, std::size_t group, char* chunk, Take take) {
+// Reads the chunks of `group` back, the newest first, each into place()
+// (room bytes, asked for each chunk), and hands each chunk's runs, as one
+// stretch of bytes, to take(bytes, size): false when a read fails, or when
+// take does.
+template <typename Place, typename Take>
+bool ReadGroupInPlace(const ScratchGroups& scratch, std::size_t group, Place place, Take take) {
   for (std::uint64_t next = scratch.last[group]; next != 0;) {
     const std::uint64_t at = next;
     std::size_t size = 0;
+    char* chunk = place();
     // Each chunk names one written before it: anything else is no chain of ours.
     if (!ReadChunk(scratch, next, chunk, size) || next >= at ||
         !take(static_cast<const char*>(chunk + ScratchGroups::kChunkHead), size)) {
@@ -75,6 +77,12 @@ bool ReadGroup(const ScratchGroups& scratch, std::size_t group, char* chunk, Tak
     }
   }
   return true;
+}
+
+// ReadGroupInPlace with every chunk read into `chunk`.
+template <typename Take>
+bool ReadGroup(const ScratchGroups& scratch, std::size_t group, char* chunk, Take take) {
+  return ReadGroupInPlace(scratch, group, [chunk] { return chunk; }, take);
 }
 
 }  // namespace fbpage::platform

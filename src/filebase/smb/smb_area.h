@@ -52,10 +52,10 @@ struct Batch {
     std::uint32_t at = 0, length = 0;  // into headerBytes; length 0: read on its own
   };
   // How a file is held. The copy finds the parts of each file it reads
-  // without a fault: its name, description and size held in place of its
-  // index record (as a Found), its name and description in headerBytes,
-  // its text in textBytes. A file held so is still read, to the fault
-  // seam, as one held as records.
+  // without a fault: its size and where its name, description and text lie
+  // in the batch's bytes are held in place of its index record (as a
+  // Found). A file held so is still read, to the fault seam, as one held as
+  // records.
   enum class Form : std::uint8_t {
     kRecords,       // its index record, and its header and text where held
     kLive,          // found, without a text
@@ -65,7 +65,10 @@ struct Batch {
   };
   struct Found {
     std::uint64_t size;
-    Held name, description;
+    const char* name;
+    const char* description;
+    const char* text;
+    std::uint32_t nameLength, descriptionLength, textLength;
   };
   std::size_t first = 0, count = 0;  // the order's slots [first, first + count)
   bool indexHeld = false;            // false: each index record is read on its own

@@ -286,103 +286,135 @@ void MakeCopy(Area& area) {
   platform::EmptyWindow(area.dataReads);
 }
 
+namespace {
+
+// A stretch of the batch's bytes that chunks are read into, in headerBytes
+// or in textBytes.
+struct Region {
+  char* bytes;
+  std::size_t size;
+  bool inHeaders;
+};
+
+// The regions of part p of `parts`: its share of the batch's header and
+// text bytes taken as one stretch, at most one region in each.
+std::size_t RegionsOf(Batch& batch, std::size_t p, std::size_t parts, Region* regions) {
+  constexpr std::size_t kAll = Batch::kHeaderBytes + Batch::kTextBytes;
+  const std::size_t from = kAll * p / parts, to = kAll * (p + 1) / parts;
+  std::size_t count = 0;
+  if (from < Batch::kHeaderBytes) {
+    regions[count++] = {batch.headerBytes + from, std::min(to, Batch::kHeaderBytes) - from, true};
+  }
+  if (to > Batch::kHeaderBytes) {
+    const std::size_t start = std::max(from, Batch::kHeaderBytes) - Batch::kHeaderBytes;
+    regions[count++] = {batch.textBytes + start, to - Batch::kHeaderBytes - start, false};
+  }
+  return count;
+}
+
+// Takes the runs of one chunk, read into `region` (null: into a buffer of
+// its own, from which nothing is held): a found file's parts where they
+// lie, a file's records with its header and text where they lie in the
+// batch's header and text bytes; a found file read into no region is read
+// at its place.
+bool TakeRuns(Batch& batch, const Region* region, const char* runs, std::size_t size, std::size_t& records) {
+  for (std::size_t at = 0; at + kRunHead <= size;) {
+    const std::uint32_t head = Read32(runs + at);
+    const std::size_t slot = head & 0xFFFF;
+    const auto form = static_cast<Batch::Form>(head >> 16);
+    const std::uint32_t lengths = Read32(runs + at + 4);
+    const std::size_t textLength = Read32(runs + at + 8);
+    const char* bytes = runs + at + kRunHead;
+    if (slot >= batch.count) return false;
+    ++records;
+    if (form == Batch::Form::kRecords) {
+      const std::size_t headerLength = lengths;
+      at += kRunHead + IndexLayout::kSize + headerLength + textLength;
+      if (at > size) return false;
+      std::memcpy(batch.index[slot], bytes, IndexLayout::kSize);
+      const char* header = bytes + IndexLayout::kSize;
+      const char* text = header + headerLength;
+      if (region != nullptr && region->inHeaders && headerLength != 0) {
+        batch.headers[slot] = {static_cast<std::uint32_t>(header - batch.headerBytes),
+                               static_cast<std::uint32_t>(headerLength)};
+      }
+      if (region != nullptr && !region->inHeaders && textLength != 0) {
+        batch.texts[slot] = {static_cast<std::uint32_t>(text - batch.textBytes), static_cast<std::uint32_t>(textLength)};
+      }
+      continue;
+    }
+    if (form == Batch::Form::kDeleted) {
+      at += kRunHead;
+      batch.forms[slot] = form;
+      continue;
+    }
+    if (form != Batch::Form::kLive && form != Batch::Form::kLiveWithText) return false;
+    const std::uint32_t nameLength = lengths & 0xFF, descriptionLength = lengths >> 8 & 0xFF;
+    at += kRunHead + kSizeWidth + nameLength + descriptionLength + textLength;
+    if (at > size) return false;
+    if (region == nullptr) {
+      batch.forms[slot] = Batch::Form::kUnheld;
+      continue;
+    }
+    const char* name = bytes + kSizeWidth;
+    const Batch::Found found{Read32(bytes) | std::uint64_t{Read32(bytes + 4)} << 32,
+                             name,
+                             name + nameLength,
+                             name + nameLength + descriptionLength,
+                             nameLength,
+                             descriptionLength,
+                             static_cast<std::uint32_t>(textLength)};
+    std::memcpy(batch.index[slot], &found, sizeof found);
+    batch.forms[slot] = form;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool LoadGroup(Area& area) {
   Batch& batch = *area.batch;
   const std::size_t parts = area.copyParts;
-  // Each part's file is read on a thread of its own into an emptied window's
-  // buffer, its files' bytes going to its share of the batch's bytes.
+  // Each part's file is read on a thread of its own, its chunks one after
+  // another into its share of the batch's bytes, where their files' bytes
+  // then stay; chunks past the share go through an emptied window's buffer.
   platform::ReadWindow* const buffers[Area::kCopyParts] = {&area.headerReads, &area.dataReads, &area.indexReads};
-  struct Share {
-    std::size_t records = 0;
-    std::size_t headersUsed, headersEnd, textsUsed, textsEnd;
-    bool read = false;
-  };
-  Share shares[Area::kCopyParts];
-  for (std::size_t p = 0; p < parts; ++p) {
-    platform::EmptyWindow(*buffers[p]);
-    shares[p].headersUsed = Batch::kHeaderBytes * p / parts;
-    shares[p].headersEnd = Batch::kHeaderBytes * (p + 1) / parts;
-    shares[p].textsUsed = Batch::kTextBytes * p / parts;
-    shares[p].textsEnd = Batch::kTextBytes * (p + 1) / parts;
-  }
-  // Bytes go to the batch while they fit the share.
-  const auto hold = [](char* into, std::size_t& used, std::size_t end, const char* bytes, std::size_t length,
-                       Batch::Held& held) {
-    if (end - used < length) return false;
-    if (length != 0) std::memcpy(into + used, bytes, length);
-    held = {static_cast<std::uint32_t>(used), static_cast<std::uint32_t>(length)};
-    used += length;
-    return true;
-  };
-  const auto take = [&batch, &hold](Share& share, const char* runs, std::size_t size) {
-    for (std::size_t at = 0; at + kRunHead <= size;) {
-      const std::uint32_t head = Read32(runs + at);
-      const std::size_t slot = head & 0xFFFF;
-      const auto form = static_cast<Batch::Form>(head >> 16);
-      const std::uint32_t lengths = Read32(runs + at + 4);
-      const std::size_t textLength = Read32(runs + at + 8);
-      const char* bytes = runs + at + kRunHead;
-      if (slot >= batch.count) return false;
-      ++share.records;
-      if (form == Batch::Form::kRecords) {
-        const std::size_t headerLength = lengths;
-        at += kRunHead + IndexLayout::kSize + headerLength + textLength;
-        if (at > size) return false;
-        std::memcpy(batch.index[slot], bytes, IndexLayout::kSize);
-        bytes += IndexLayout::kSize;
-        if (headerLength != 0) {
-          hold(batch.headerBytes, share.headersUsed, share.headersEnd, bytes, headerLength, batch.headers[slot]);
-        }
-        bytes += headerLength;
-        if (textLength != 0) hold(batch.textBytes, share.textsUsed, share.textsEnd, bytes, textLength, batch.texts[slot]);
-        continue;
-      }
-      if (form == Batch::Form::kDeleted) {
-        at += kRunHead;
-        batch.forms[slot] = form;
-        continue;
-      }
-      if (form != Batch::Form::kLive && form != Batch::Form::kLiveWithText) return false;
-      const std::size_t nameLength = lengths & 0xFF, descriptionLength = lengths >> 8 & 0xFF;
-      at += kRunHead + kSizeWidth + nameLength + descriptionLength + textLength;
-      if (at > size) return false;
-      Batch::Found found{Read32(bytes) | std::uint64_t{Read32(bytes + 4)} << 32, {}, {}};
-      bytes += kSizeWidth;
-      const std::size_t headersBefore = share.headersUsed, textsBefore = share.textsUsed;
-      if (hold(batch.headerBytes, share.headersUsed, share.headersEnd, bytes, nameLength, found.name) &&
-          hold(batch.headerBytes, share.headersUsed, share.headersEnd, bytes + nameLength, descriptionLength,
-               found.description) &&
-          hold(batch.textBytes, share.textsUsed, share.textsEnd, bytes + nameLength + descriptionLength, textLength,
-               batch.texts[slot])) {
-        std::memcpy(batch.index[slot], &found, sizeof found);
-        batch.forms[slot] = form;
-      } else {
-        share.headersUsed = headersBefore;
-        share.textsUsed = textsBefore;
-        batch.texts[slot] = {};
-        batch.forms[slot] = Batch::Form::kUnheld;
-      }
-    }
-    return true;
-  };
+  std::size_t records[Area::kCopyParts] = {};
+  bool read[Area::kCopyParts] = {};
   const std::size_t group = batch.first / Batch::kEntries;
   const auto load = [&](std::size_t p) {
-    shares[p].read = platform::ReadGroup(area.scratch[p], group, buffers[p]->bytes,
-                                         [&](const char* runs, std::size_t size) { return take(shares[p], runs, size); });
+    const platform::ScratchGroups& scratch = area.scratch[p];
+    Region regions[2];
+    const std::size_t count = RegionsOf(batch, p, parts, regions);
+    std::size_t r = 0, used = 0;
+    const auto place = [&]() -> char* {
+      while (r < count && regions[r].size - used < scratch.room) {
+        ++r;
+        used = 0;
+      }
+      return r < count ? regions[r].bytes + used : buffers[p]->bytes;
+    };
+    const auto take = [&](const char* runs, std::size_t size) {
+      const Region* region = r < count ? &regions[r] : nullptr;
+      if (region != nullptr) used += platform::ScratchGroups::kChunkHead + size;
+      return TakeRuns(batch, region, runs, size, records[p]);
+    };
+    read[p] = platform::ReadGroupInPlace(scratch, group, place, take);
   };
+  for (std::size_t p = 0; p < parts; ++p) platform::EmptyWindow(*buffers[p]);
   platform::JoinedThread threads[Area::kCopyParts];
   for (std::size_t p = 1; p < parts; ++p) {
     if (!platform::StartWorkerThread(threads[p].thread, [&load, p] { load(p); })) load(p);
   }
   load(0);
-  std::size_t records = 0;
-  bool read = true;
+  std::size_t all = 0;
+  bool whole = true;
   for (std::size_t p = 0; p < parts; ++p) {
     threads[p].Join();
-    records += shares[p].records;
-    read = read && shares[p].read;
+    all += records[p];
+    whole = whole && read[p];
   }
-  return read && records == batch.count;
+  return whole && all == batch.count;
 }
 
 Failure TakeFound(Area& area, std::size_t slot, Batch::Form form, Entry& entry, bool& passedOver) {
@@ -394,13 +426,13 @@ Failure TakeFound(Area& area, std::size_t slot, Batch::Form form, Entry& entry, 
   const Batch& batch = *area.batch;
   Batch::Found found;
   std::memcpy(&found, batch.index[slot], sizeof found);
-  entry.fileName.Assign(std::string_view(batch.headerBytes + found.name.at, found.name.length));
-  entry.description.Assign(std::string_view(batch.headerBytes + found.description.at, found.description.length));
+  entry.fileName.Assign(std::string_view(found.name, found.nameLength));
+  entry.description.Assign(std::string_view(found.description, found.descriptionLength));
   entry.size = found.size;
   entry.extendedText = {};
   if (form == Batch::Form::kLiveWithText) {
     FBPAGE_RETURN_IF_NOT_OK(Place::kReadDataField, platform::ReadHeld(area.data), area.dataName);
-    entry.extendedText = std::string_view(batch.textBytes + batch.texts[slot].at, batch.texts[slot].length);
+    entry.extendedText = std::string_view(found.text, found.textLength);
   }
   return {};
 }

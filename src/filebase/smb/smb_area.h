@@ -49,7 +49,7 @@ struct Batch {
   static constexpr std::size_t kTextBytes = 1024 * 1024;
   static constexpr std::size_t kSweepBytes = 256 * 1024;
   struct Held {
-    std::uint32_t at = 0, length = 0;  // into headerBytes; length 0: read on its own
+    std::uint32_t at = 0, length = 0;  // into headerBytes or textBytes; length 0: read on its own
   };
   // How a file is held. The copy finds the parts of each file it reads
   // without a fault: its size and where its name, description and text lie

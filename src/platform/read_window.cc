@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "platform/fault_seam.h"
 #include "platform/worker_thread.h"
@@ -145,20 +144,19 @@ bool GatherRecordsShared(File file, ReadWindow& window, GatherHelpers& helpers, 
   if (!PrepareGather(window, items, count, size)) return false;
   constexpr std::size_t kParts = GatherHelpers::kHelpers + 1;
   const auto part = [count](std::size_t i) { return count * i / kParts; };
-  std::thread threads[GatherHelpers::kHelpers];
-  bool read[GatherHelpers::kHelpers] = {};
-  for (std::size_t i = 0; i < GatherHelpers::kHelpers; ++i) {
-    const auto gather = [&, i] {
-      read[i] = GatherSorted(file, helpers.buffers[i], items + part(i + 1), part(i + 2) - part(i + 1), size, out, ahead);
-    };
-    if (!StartWorkerThread(threads[i], gather)) gather();
-  }
-  bool ok = GatherSorted(file, window.bytes, items, part(1), size, out, ahead);
-  for (std::size_t i = 0; i < GatherHelpers::kHelpers; ++i) {
-    if (threads[i].joinable()) threads[i].join();
-    ok = ok && read[i];
-  }
-  return ok;
+  bool read[kParts] = {};
+  RunInParts(kParts, [&](std::size_t i) {
+    char* buffer = i == 0 ? window.bytes : helpers.buffers[i - 1];
+    read[i] = GatherSorted(file, buffer, items + part(i), part(i + 1) - part(i), size, out, ahead);
+  });
+  return std::all_of(read, read + kParts, [](bool ok) { return ok; });
+}
+
+bool GatherRecordsHelped(File file, ReadWindow& window, MappedPtr<GatherHelpers>& helpers, GatherItem* items,
+                         std::size_t count, std::size_t size, char* out, bool ahead) {
+  if (count < kHelpedFrom) return GatherRecords(file, window, items, count, size, out, ahead);
+  if (helpers == nullptr) helpers = MakeMapped<GatherHelpers>();
+  return GatherRecordsShared(file, window, *helpers, items, count, size, out, ahead);
 }
 
 }  // namespace fbpage::platform

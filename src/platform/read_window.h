@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/file.h"
+#include "platform/mapped_memory.h"
 
 namespace fbpage::platform {
 
@@ -73,6 +74,14 @@ struct GatherHelpers {
 // GatherRecords with the items split in parts by position, the later parts
 // read on helper threads (where they start) into `helpers`' buffers.
 bool GatherRecordsShared(File file, ReadWindow& window, GatherHelpers& helpers, GatherItem* items,
+                         std::size_t count, std::size_t size, char* out, bool ahead = false);
+
+// Fewer records than this are read in a few windows at most, on one thread.
+inline constexpr std::size_t kHelpedFrom = 2048;
+
+// GatherRecords, shared with helpers (GatherRecordsShared) from kHelpedFrom
+// records on, their buffers mapped into `helpers` at the first such call.
+bool GatherRecordsHelped(File file, ReadWindow& window, MappedPtr<GatherHelpers>& helpers, GatherItem* items,
                          std::size_t count, std::size_t size, char* out, bool ahead = false);
 
 }  // namespace fbpage::platform

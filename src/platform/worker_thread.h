@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace fbpage::platform {
 
@@ -30,6 +31,18 @@ struct JoinedThread {
     if (thread.joinable()) thread.join();
   }
 };
+
+// Runs body(0) to body(parts - 1) at once, each part past the first on a
+// thread of its own (or here, where none starts) and the first here, and
+// returns once every part is done.
+template <typename Body>
+void RunInParts(std::size_t parts, Body body) {
+  std::vector<JoinedThread> threads(parts);
+  for (std::size_t p = 1; p < parts; ++p) {
+    if (!StartWorkerThread(threads[p].thread, [&body, p] { body(p); })) body(p);
+  }
+  if (parts != 0) body(0);
+}
 
 // Sorts [begin, end) by `before` as std::sort does, the parts left after
 // `depth` rounds of partitioning each on a thread of its own (or here,

@@ -56,17 +56,8 @@ void GatherBatch(const IndexFile& index, DataFile& data) {
     const IndexRecord record = DecodeIndexRecord(index.buffer + i * IndexLayout::kSize);
     batch.wanted[i] = {record.dataOffset, static_cast<std::uint32_t>(i)};
   }
-  // Fewer records than this are read in a few windows at most.
-  constexpr std::size_t kSharedFrom = 2048;
-  bool gathered = false;
-  if (count >= kSharedFrom) {
-    if (data.helpers == nullptr) data.helpers = platform::MakeMapped<platform::GatherHelpers>();
-    gathered = platform::GatherRecordsShared(data.file, data.window, *data.helpers, batch.wanted, count,
-                                             DataLayout::kSize, &batch.records[0][0]);
-  } else {
-    gathered = platform::GatherRecords(data.file, data.window, batch.wanted, count, DataLayout::kSize,
-                                       &batch.records[0][0]);
-  }
+  const bool gathered = platform::GatherRecordsHelped(data.file, data.window, data.helpers, batch.wanted, count,
+                                                      DataLayout::kSize, &batch.records[0][0]);
   batch.count = gathered ? count : 0;
 }
 

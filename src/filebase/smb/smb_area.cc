@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "filebase/smb/smb_copy.h"
-#include "platform/mapped_memory.h"
 #include "filebase/smb/smb_text.h"
+#include "platform/mapped_memory.h"
 #include "platform/worker_thread.h"
 
 namespace fbpage::smb {
@@ -84,17 +84,9 @@ Failure KeysAt(Area& area, const Run* runs, std::size_t count, std::size_t depth
     }
   }
   // Many records lie all over a large index: its sweep is shared by helpers.
-  constexpr std::size_t kSharedFrom = 2048;
-  bool gathered = false;
-  if (wanted >= kSharedFrom) {
-    const auto helpers = platform::MakeMapped<platform::GatherHelpers>();
-    gathered = platform::GatherRecordsShared(area.index, area.indexReads, *helpers, batch.wanted, wanted,
-                                             IndexLayout::kSize, &batch.index[0][0], true);
-  } else {
-    gathered = platform::GatherRecords(area.index, area.indexReads, batch.wanted, wanted, IndexLayout::kSize,
-                                       &batch.index[0][0], true);
-  }
-  if (gathered) {
+  platform::MappedPtr<platform::GatherHelpers> helpers;
+  if (platform::GatherRecordsHelped(area.index, area.indexReads, helpers, batch.wanted, wanted, IndexLayout::kSize,
+                                    &batch.index[0][0], true)) {
     std::size_t k = 0;
     for (const Run* run = runs; run != runs + count; ++run) {
       for (std::size_t i = run->begin; i < run->end; ++i) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "filebase/smb/smb_text.h"
@@ -26,8 +25,17 @@ constexpr std::size_t kRunHead = 12;
 constexpr std::size_t kSizeWidth = 8;
 constexpr std::size_t kChunkMax = platform::ReadWindow::kSize;  // read back through a window's buffer
 
-void Put32(char* bytes, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+// Puts a run of `size` bytes (its head included) into the group of its
+// slot, its head written: where the rest of it goes, or null when a write
+// fails.
+char* PutRun(platform::ScratchGroups& scratch, const OrderSlot& slot, Batch::Form form, std::uint32_t lengths,
+             std::uint32_t textLength, std::size_t size) {
+  char* at = platform::PutInGroup(scratch, slot.key / Batch::kEntries, size);
+  if (at == nullptr) return nullptr;
+  Write32(at, static_cast<std::uint32_t>(slot.key % Batch::kEntries | static_cast<std::uint32_t>(form) << 16));
+  Write32(at + 4, lengths);
+  Write32(at + 8, textLength);
+  return at + kRunHead;
 }
 
 // A share of the scratch copy: the files of a stretch of the index, read
@@ -142,18 +150,15 @@ bool PutFound(platform::ScratchGroups& scratch, const OrderSlot& slot, Batch::Fo
   const std::size_t size =
       kRunHead + (live ? kSizeWidth + parts.name.size() + parts.description.size() + parts.text.size() : 0);
   if (size > scratch.room - platform::ScratchGroups::kChunkHead) return false;
-  char* at = platform::PutInGroup(scratch, slot.key / Batch::kEntries, size);
+  char* at = PutRun(scratch, slot, form, static_cast<std::uint32_t>(parts.name.size() | parts.description.size() << 8),
+                    static_cast<std::uint32_t>(parts.text.size()), size);
   if (at == nullptr) {
     failed = true;
     return false;
   }
-  Put32(at, static_cast<std::uint32_t>(slot.key % Batch::kEntries | static_cast<std::uint32_t>(form) << 16));
-  Put32(at + 4, static_cast<std::uint32_t>(parts.name.size() | parts.description.size() << 8));
-  Put32(at + 8, static_cast<std::uint32_t>(parts.text.size()));
   if (!live) return true;
-  at += kRunHead;
-  Put32(at, static_cast<std::uint32_t>(parts.size));
-  Put32(at + 4, static_cast<std::uint32_t>(parts.size >> 32));
+  Write32(at, static_cast<std::uint32_t>(parts.size));
+  Write32(at + 4, static_cast<std::uint32_t>(parts.size >> 32));
   at += kSizeWidth;
   for (const std::string_view bytes : {parts.name, parts.description, parts.text}) {
     if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
@@ -193,15 +198,12 @@ bool ScatterFiles(Area& area, PartReads& part, platform::ScratchGroups& scratch,
     // What does not fit a chunk is read at its file.
     if (kRunHead + sizeof index + headerLength + textLength > most) textLength = 0;
     if (kRunHead + sizeof index + headerLength > most) headerLength = 0;
-    char* at =
-        platform::PutInGroup(scratch, slot->key / Batch::kEntries, kRunHead + sizeof index + headerLength + textLength);
+    char* at = PutRun(scratch, *slot, Batch::Form::kRecords, static_cast<std::uint32_t>(headerLength),
+                      static_cast<std::uint32_t>(textLength), kRunHead + sizeof index + headerLength + textLength);
     if (at == nullptr) return false;
-    Put32(at, static_cast<std::uint32_t>(slot->key % Batch::kEntries));
-    Put32(at + 4, static_cast<std::uint32_t>(headerLength));
-    Put32(at + 8, static_cast<std::uint32_t>(textLength));
-    std::memcpy(at + kRunHead, index, sizeof index);
-    if (headerLength != 0) std::memcpy(at + kRunHead + sizeof index, header, headerLength);
-    if (textLength != 0) std::memcpy(at + kRunHead + sizeof index + headerLength, text, textLength);
+    std::memcpy(at, index, sizeof index);
+    if (headerLength != 0) std::memcpy(at + sizeof index, header, headerLength);
+    if (textLength != 0) std::memcpy(at + sizeof index + headerLength, text, textLength);
   }
   return platform::WriteOutGroups(scratch);
 }
@@ -214,9 +216,8 @@ std::size_t CopyParts(std::size_t files) {
   return std::max<std::size_t>(1, std::min({Area::kCopyParts, platform::UsableProcessors(), files / kFilesPerPart}));
 }
 
-// Copies the slots, gone by record, in `parts` parts, the first here and
-// each other on a thread of its own (or here after the first, where no
-// thread starts). The batch's memory is unused until the first batch:
+// Copies the slots, gone by record, in `parts` parts at once
+// (RunInParts). The batch's memory is unused until the first batch:
 // false, with nothing open, where a scratch file cannot be made or a read
 // or write fails.
 bool CopyInParts(Area& area, std::size_t groups, std::size_t parts) {
@@ -240,23 +241,11 @@ bool CopyInParts(Area& area, std::size_t groups, std::size_t parts) {
   }
   DataOpening opening;
   bool copied[Area::kCopyParts] = {};
-  const auto copy = [&](std::size_t p) {
+  platform::RunInParts(parts, [&](std::size_t p) {
     const std::size_t first = area.order.size() * p / parts, last = area.order.size() * (p + 1) / parts;
     copied[p] = ScatterFiles(area, readers[p], area.scratch[p], area.order.data() + first, last - first, opening);
-  };
-  std::thread threads[Area::kCopyParts];
-  bool started[Area::kCopyParts] = {};
-  for (std::size_t p = 1; p < parts; ++p) started[p] = platform::StartWorkerThread(threads[p], [&copy, p] { copy(p); });
-  copy(0);
-  bool all = copied[0];
-  for (std::size_t p = 1; p < parts; ++p) {
-    if (started[p]) {
-      threads[p].join();
-    } else {
-      copy(p);
-    }
-    all = all && copied[p];
-  }
+  });
+  const bool all = std::all_of(copied, copied + parts, [](bool done) { return done; });
   if (!all) {
     for (std::size_t p = 0; p < parts; ++p) platform::CloseScratchGroups(area.scratch[p]);
     area.copyParts = 0;
@@ -402,15 +391,10 @@ bool LoadGroup(Area& area) {
     read[p] = platform::ReadGroupInPlace(scratch, group, place, take);
   };
   for (std::size_t p = 0; p < parts; ++p) platform::EmptyWindow(*buffers[p]);
-  platform::JoinedThread threads[Area::kCopyParts];
-  for (std::size_t p = 1; p < parts; ++p) {
-    if (!platform::StartWorkerThread(threads[p].thread, [&load, p] { load(p); })) load(p);
-  }
-  load(0);
+  platform::RunInParts(parts, load);
   std::size_t all = 0;
   bool whole = true;
   for (std::size_t p = 0; p < parts; ++p) {
-    threads[p].Join();
     all += records[p];
     whole = whole && read[p];
   }

@@ -187,5 +187,9 @@ constexpr std::uint64_t LittleEndian(const char* bytes, std::size_t width) {
 }
 inline std::uint16_t Read16(const char* bytes) { return static_cast<std::uint16_t>(LittleEndian(bytes, 2)); }
 inline std::uint32_t Read32(const char* bytes) { return static_cast<std::uint32_t>(LittleEndian(bytes, 4)); }
+// `value` as four little-endian bytes at `bytes`.
+inline void Write32(char* bytes, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
 
 }  // namespace fbpage::smb

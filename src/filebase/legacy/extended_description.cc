@@ -95,7 +95,7 @@ void ReadExtendedAhead(ExtendedFile& exb, const std::uint32_t* dataOffsets, std:
     const bool follows = position >= before && position - before < platform::ReadWindow::kSize;
     before = position;
     if (follows) continue;
-    if (exb.ahead == nullptr) exb.ahead = std::make_unique_for_overwrite<ExtendedAhead>();
+    if (exb.ahead == nullptr) exb.ahead = platform::MakeMapped<ExtendedAhead>();
     ExtendedAhead& ahead = *exb.ahead;
     if (ahead.count == ExtendedAhead::kBlocks) break;
     ahead.dataOffsets[ahead.count] = dataOffsets[i];

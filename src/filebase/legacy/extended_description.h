@@ -63,7 +63,7 @@ struct ExtendedFile {
   platform::ReadWindow window;
   std::size_t planned = 0;  // described files still covered by the last ReadExtendedAhead
   std::uint64_t lastPlanned = 0;  // the block position of the last of them
-  std::unique_ptr<ExtendedAhead> ahead;
+  platform::MappedPtr<ExtendedAhead> ahead;
 };
 
 // Reads the description of the file whose data record is at `dataOffset`

@@ -32,7 +32,7 @@ Failure OpenDataFile(platform::FileName name, DataFile& data) {
   data.name = name.asked;
   FBPAGE_RETURN_IF_FAILED(Check(Place::kOpenDataFile, platform::OpenForReading(name, data.file), data.name));
   platform::EmptyWindow(data.window);
-  if (data.batch == nullptr) data.batch = std::make_unique_for_overwrite<DataBatch>();
+  if (data.batch == nullptr) data.batch = platform::MakeMapped<DataBatch>();
   data.batch->count = 0;
   return {};
 }

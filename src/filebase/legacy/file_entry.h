@@ -29,7 +29,7 @@ struct FileEntry {
 
 // The .ixb file, read in large blocks of whole records.
 struct IndexFile {
-  static constexpr std::size_t kBufferRecords = 8192;
+  static constexpr std::size_t kBufferRecords = 4096;
   platform::File file;
   std::string name;
   std::uint64_t size = 0;      // taken once, when the file is opened
@@ -54,7 +54,7 @@ struct DataFile {
   platform::File file;
   platform::ReadWindow window;
   std::string name;
-  std::unique_ptr<DataBatch> batch;  // allocated at the open, its size fixed
+  platform::MappedPtr<DataBatch> batch;  // allocated at the open, its size fixed
   // For batches whose records lie in many stretches of the file, as when
   // they are out of the index's order: allocated at the first of them.
   platform::MappedPtr<platform::GatherHelpers> helpers;

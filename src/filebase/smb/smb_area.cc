@@ -378,7 +378,7 @@ Failure OpenArea(std::string_view basePath, Area& area, std::chrono::millisecond
   area.windowStart = area.windowCount = 0;
   platform::EmptyWindow(area.indexReads);
   platform::EmptyWindow(area.headerReads);
-  if (area.batch == nullptr) area.batch = std::make_unique_for_overwrite<Batch>();
+  if (area.batch == nullptr) area.batch = platform::MakeMapped<Batch>();
   area.batch->first = area.batch->count = 0;
   FBPAGE_RETURN_IF_FAILED(OrderIndex(area));
   area.copyDue = true;

@@ -16,6 +16,7 @@
 #include "filebase/smb/smb_records.h"
 #include "platform/failure.h"
 #include "platform/file.h"
+#include "platform/mapped_memory.h"
 #include "platform/range_lock.h"
 #include "platform/read_window.h"
 #include "platform/scratch_file.h"
@@ -100,7 +101,7 @@ struct Area {
   // Each file's index record, header and text read through a window, so a
   // base listed in the order it was written costs no system call per file.
   platform::ReadWindow indexReads, headerReads, dataReads;
-  std::unique_ptr<Batch> batch;  // allocated at the first open
+  platform::MappedPtr<Batch> batch;  // allocated at the first open
   // An area of more than one batch is copied once (see smb_copy.h), in up to
   // kCopyParts parts at once, each part to a scratch file of its own; a
   // batch then reads its group back from each part's file.

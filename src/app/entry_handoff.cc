@@ -104,7 +104,7 @@ void EntryStream::End() {
   beside_ = false;
   block_ = nullptr;
   StopRing(handoff_);
-  filler_.join();
+  filler_.Join();
 }
 
 }  // namespace fbpage

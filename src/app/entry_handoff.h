@@ -14,11 +14,11 @@
 #include <functional>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "filebase/page_entry.h"
 #include "platform/failure.h"
+#include "platform/worker_thread.h"
 #include "text/short_text.h"
 
 namespace fbpage {
@@ -161,7 +161,7 @@ class EntryStream {
  private:
   EntryHandoff& handoff_;
   std::function<bool(EntryBlock&)> fill_;
-  std::thread filler_;
+  platform::WorkerThread filler_;
   bool beside_ = false;
   const EntryBlock* block_ = nullptr;  // taken and not yet given back
   std::size_t at_ = 0;

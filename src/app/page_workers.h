@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -119,15 +118,13 @@ bool ComposeOnWorkers(std::size_t workers, Fill fill, Failure& readFailure, Fini
                       const ShortText& urlPrefix, AreaTotals& totals, Failure& failure) {
   std::vector<platform::MappedPtr<WorkerRings>> rings;
   for (std::size_t w = 0; w < workers; ++w) rings.push_back(platform::MakeMapped<WorkerRings>());
-  std::vector<std::thread> threads(workers + 1);
+  std::vector<platform::WorkerThread> threads(workers + 1);
   const auto stopAll = [&] {
     for (const auto& ring : rings) {
       StopRing(ring->entries);
       StopRing(ring->composed);
     }
-    for (std::thread& thread : threads) {
-      if (thread.joinable()) thread.join();
-    }
+    for (platform::WorkerThread& thread : threads) thread.Join();
   };
   const auto work = [&rings, &finish, &urlPrefix](std::size_t w) {
     WorkerRings& mine = *rings[w];

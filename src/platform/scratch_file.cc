@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "platform/worker_thread.h"
@@ -116,14 +115,14 @@ void CloseScratchGroupsAside(ScratchGroups* scratches, std::size_t count) {
     scratches[i].groups = 0;
   }
   if (files.empty()) return;
-  std::thread closer;
+  WorkerThread closer;
   if (!StartWorkerThread(closer, [files]() mutable {
         for (File& file : files) CloseQuietly(file);
       })) {
     for (File& file : files) CloseQuietly(file);
     return;
   }
-  closer.detach();
+  closer.Detach();
 }
 
 }  // namespace fbpage::platform

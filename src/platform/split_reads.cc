@@ -22,7 +22,7 @@ SplitReads::~SplitReads() {
     quit_ = true;
   }
   changed_.notify_all();
-  helper_.join();
+  helper_.Join();
 }
 
 void SplitReads::Help() {

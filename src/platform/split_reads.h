@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 #include "platform/file.h"
+#include "platform/worker_thread.h"
 
 namespace fbpage::platform {
 
@@ -44,7 +44,7 @@ class SplitReads {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::thread helper_;
+  WorkerThread helper_;
   bool tried_ = false;
   bool started_ = false;
   bool quit_ = false;

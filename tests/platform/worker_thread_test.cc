@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -45,6 +49,72 @@ TEST(SortOnThreadsTest, SortsAsStdSortDoes) {
       SortOnThreads(got.begin(), got.end(), [](const auto& a, const auto& b) { return a < b; }, depth);
       EXPECT_TRUE(got == want) << c.name << " at depth " << depth;
     }
+  }
+}
+
+// Counts the bodies each thread has run, to tell a kept thread from a new one.
+thread_local int bodiesHere = 0;
+
+TEST(WorkerThreadTest, JoinWaitsForTheBodyAndWhatItCaptured) {
+  if (UsableProcessors() == 1) GTEST_SKIP() << "no thread starts on one processor";
+  auto captured = std::make_shared<int>(0);
+  std::atomic<bool> done{false};
+  WorkerThread thread;
+  ASSERT_TRUE(StartWorkerThread(thread, [captured, &done] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    done = true;
+  }));
+  EXPECT_TRUE(thread.Joinable());
+  thread.Join();
+  EXPECT_FALSE(thread.Joinable());
+  EXPECT_TRUE(done);
+  EXPECT_EQ(captured.use_count(), 1) << "the body's captures outlived the join";
+}
+
+// Bodies one after another run on kept threads; bodies at once each get a
+// thread of their own, more than were kept; a detached body's thread is
+// taken again once it ends.
+TEST(WorkerThreadTest, ThreadsAreKeptAndAsManyAsNeededAtOnce) {
+  if (UsableProcessors() == 1) GTEST_SKIP() << "no thread starts on one processor";
+  std::atomic<int> mostBodies{0};
+  const auto count = [&mostBodies] {
+    const int bodies = ++bodiesHere;
+    int most = mostBodies.load();
+    while (bodies > most && !mostBodies.compare_exchange_weak(most, bodies)) {
+    }
+  };
+  for (int i = 0; i < 50; ++i) {
+    WorkerThread thread;
+    ASSERT_TRUE(StartWorkerThread(thread, count));
+  }
+  EXPECT_GT(mostBodies.load(), 1) << "every body had a new thread";
+
+  constexpr int kAtOnce = 12;
+  std::atomic<int> waiting{0};
+  std::vector<WorkerThread> threads(kAtOnce);
+  for (WorkerThread& thread : threads) {
+    ASSERT_TRUE(StartWorkerThread(thread, [&waiting] {
+      ++waiting;
+      while (waiting.load() < kAtOnce) std::this_thread::yield();
+    }));
+  }
+  for (WorkerThread& thread : threads) thread.Join();
+  EXPECT_EQ(waiting.load(), kAtOnce);
+
+  std::atomic<bool> detachedDone{false};
+  {
+    WorkerThread detached;
+    ASSERT_TRUE(StartWorkerThread(detached, [&detachedDone] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      detachedDone = true;
+    }));
+    detached.Detach();
+    EXPECT_FALSE(detached.Joinable());
+  }
+  while (!detachedDone) std::this_thread::yield();
+  for (int i = 0; i < 20; ++i) {
+    WorkerThread thread;
+    ASSERT_TRUE(StartWorkerThread(thread, count));
   }
 }
 

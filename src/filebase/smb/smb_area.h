@@ -108,7 +108,7 @@ struct Area {
   static constexpr std::size_t kCopyParts = 3;
   platform::ScratchGroups scratch[kCopyParts];
   std::size_t copyParts = 0;       // 0: no copy
-  platform::JoinedThread placing;  // puts the order back after the copy
+  platform::WorkerThread placing;  // puts the order back after the copy
   bool copyDue = false;            // the copy is made at the first read of an entry
 };
 

@@ -267,7 +267,7 @@ void MakeCopy(Area& area) {
   // The files of the copy's groups come back without their slots' records,
   // so their order is put back on a thread beside the reading; only a file
   // read on its own waits for it.
-  if (!platform::StartWorkerThread(area.placing.thread, [&order = area.order] { PutInPlace(order); })) {
+  if (!platform::StartWorkerThread(area.placing, [&order = area.order] { PutInPlace(order); })) {
     PutInPlace(area.order);
   }
   platform::EmptyWindow(area.indexReads);

@@ -106,10 +106,7 @@ PackedEntry DecodeToPack(const char* indexRecord, const char* dataRecord, FileEn
 bool NextRecords(LegacyInputs& inputs, PackedEntry& entry, Failure& failure) {
   // An empty index is an area with no files yet, so the end is tested first.
   if (AtEnd(inputs.index)) return false;
-  if (Failure read = ReadFileRecords(inputs.index, inputs.data, inputs.records); read.failed()) {
-    failure = std::move(read);
-    return false;
-  }
+  if (!ReadFileRecords(inputs.index, inputs.data, inputs.records, failure)) return false;
   entry = {};
   entry.fileName = std::string_view(inputs.records.index, sizeof inputs.records.index);
   entry.description = std::string_view(inputs.records.data, sizeof inputs.records.data);
@@ -308,15 +305,21 @@ std::size_t WorkersFor(std::uint64_t files, std::size_t most) {
 // by `finish(worker, entry, first)` and composed on `workers` workers, and
 // written here: false when the threads could not start (nothing is read).
 template <typename Read, typename Finish>
-bool WriteOnWorkers(std::size_t workers, Read read, Finish finish, PageFile& page, const ShortText& urlPrefix,
-                    AreaTotals& totals, Failure& failure) {
+bool WriteOnWorkers(std::size_t workers, std::size_t fillTo, Read read, Finish finish, PageFile& page,
+                    const ShortText& urlPrefix, AreaTotals& totals, Failure& failure) {
   Failure readFailure;
   const auto fill = BlockFiller(read, readFailure);
   const auto write = [&page](const char* bytes, std::size_t count) {
     return Check(Place::kWriteAreaEntry, WriteLineBytes(page.writer, bytes, count), page.path);
   };
-  return ComposeOnWorkers(workers, fill, readFailure, finish, write, urlPrefix, totals, failure);
+  return ComposeOnWorkers(workers, fillTo, fill, readFailure, finish, write, urlPrefix, totals, failure);
 }
+
+// A legacy file's records (163 bytes packed) compose to some 300 bytes, and
+// more with an extended description: blocks of 48 KiB of records compose to
+// less than the two blocks of a worker's composed ring. A current-format
+// file packs its text as read, about what it composes to.
+constexpr std::size_t kRecordsFill = 48 * 1024;
 
 Failure WriteEntries(LegacyInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
   if (const std::size_t workers = WorkersFor(inputs.index.size / IndexLayout::kSize, kMostWorkers); workers != 0) {
@@ -327,7 +330,7 @@ Failure WriteEntries(LegacyInputs& inputs, PageFile& page, const ShortText& urlP
       return FinishOnWorker(inputs, *readers[w], entry, first);
     };
     Failure failure;
-    if (WriteOnWorkers(workers, read, finish, page, urlPrefix, totals, failure)) return failure;
+    if (WriteOnWorkers(workers, kRecordsFill, read, finish, page, urlPrefix, totals, failure)) return failure;
   }
   return ReadInTwoAndWrite(inputs, NextRecord, AddExtended, page, urlPrefix, totals);
 }
@@ -346,7 +349,7 @@ Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const ShortText& url
       return Failure{};
     };
     Failure failure;
-    if (WriteOnWorkers(workers, read, finish, page, urlPrefix, totals, failure)) return failure;
+    if (WriteOnWorkers(workers, EntryBlock::kSize, read, finish, page, urlPrefix, totals, failure)) return failure;
   }
   const auto toPageForm = [](CurrentInputs& current, PackedEntry& entry, const EntryStream&) {
     ToPageForm(current.form, entry);

@@ -35,13 +35,15 @@ constexpr std::size_t PackedEntrySize(std::size_t extendedBytes) {
 struct EntryBlock {
   static constexpr std::size_t kSize = 68 * 1024;
   std::size_t used = 0;
-  bool last = false;  // no block follows: the filling side is done, or failed
+  std::size_t fillTo = kSize;  // no entry is packed past this but the first
+  bool last = false;           // no block follows: the filling side is done, or failed
   char bytes[kSize];
 };
 
-// Makes a block ready to be filled again.
-inline void ClearBlock(EntryBlock& block) {
+// Makes a block ready to be filled again, up to `fillTo` bytes.
+inline void ClearBlock(EntryBlock& block, std::size_t fillTo = EntryBlock::kSize) {
   block.used = 0;
+  block.fillTo = fillTo;
   block.last = false;
 }
 

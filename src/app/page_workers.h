@@ -111,11 +111,14 @@ class ComposedOutput {
 // failed); `finish(worker, entry, first)` completes an entry on its worker,
 // `first` for the first of a block, whose entries follow on from another
 // worker's;
-// `write(bytes, count)` writes page bytes, giving a failure. False when the
-// threads could not all be started: nothing has been read then.
+// `write(bytes, count)` writes page bytes, giving a failure. Each block is
+// filled to `fillTo` bytes of entries: as much as its worker's composed
+// ring holds once composed, so that a worker composes a whole block without
+// waiting for the writer to come round to it. False when the threads could
+// not all be started: nothing has been read then.
 template <typename Fill, typename Finish, typename Write>
-bool ComposeOnWorkers(std::size_t workers, Fill fill, Failure& readFailure, Finish finish, Write write,
-                      const ShortText& urlPrefix, AreaTotals& totals, Failure& failure) {
+bool ComposeOnWorkers(std::size_t workers, std::size_t fillTo, Fill fill, Failure& readFailure, Finish finish,
+                      Write write, const ShortText& urlPrefix, AreaTotals& totals, Failure& failure) {
   std::vector<platform::MappedPtr<WorkerRings>> rings;
   for (std::size_t w = 0; w < workers; ++w) rings.push_back(platform::MakeMapped<WorkerRings>());
   std::vector<platform::WorkerThread> threads(workers + 1);
@@ -158,7 +161,7 @@ bool ComposeOnWorkers(std::size_t workers, Fill fill, Failure& readFailure, Fini
       auto& ring = rings[w]->entries;
       EntryBlock* block = BlockToFill(ring);
       if (block == nullptr) return;
-      ClearBlock(*block);
+      ClearBlock(*block, fillTo);
       const bool more = fill(*block);
       if (!more) ring.readFailure = std::move(readFailure);
       HandOver(ring);

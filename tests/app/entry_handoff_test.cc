@@ -87,6 +87,24 @@ TEST(PackedEntries, AnEntryThatDoesNotFitLeavesTheBlockAsItWas) {
   EXPECT_EQ(block->used, used);
 }
 
+// A block filled to fewer bytes takes entries up to that many, and always
+// its first, however large.
+TEST(PackedEntries, ABlockIsFilledToItsMark) {
+  PageEntry entry;
+  entry.fileName.Assign(std::string(200, 'f'));
+  const auto block = std::make_unique<EntryBlock>();
+  ClearBlock(*block, 1000);
+  std::size_t packed = 0;
+  while (PackEntry(*block, EntryToPack(entry, 1))) ++packed;
+  const std::size_t size = block->used / packed;
+  EXPECT_EQ(packed, 1000 / size);
+  EXPECT_LE(block->used, 1000u);
+  ClearBlock(*block, 10);
+  EXPECT_TRUE(PackEntry(*block, EntryToPack(entry, 1)));
+  EXPECT_FALSE(PackEntry(*block, EntryToPack(entry, 1)));
+  EXPECT_EQ(block->used, size);
+}
+
 Failure ReadFailure() { return Failure{Place::kReadDataRecord, IoStatus{100, 0}, "AREA.dat", {}}; }
 Failure WriteFailure() { return Failure{Place::kWriteAreaEntry, IoStatus{101, 28}, "area.htm", {}}; }
 

@@ -71,7 +71,7 @@ struct Outcome {
   AreaTotals totals;
 };
 
-Outcome Compose(Area& area, std::size_t workers) {
+Outcome Compose(Area& area, std::size_t workers, std::size_t fillTo = EntryBlock::kSize) {
   const ShortText urlPrefix("/dl/");
   Failure readFailure;
   std::vector<std::string> lines(workers);
@@ -114,23 +114,28 @@ Outcome Compose(Area& area, std::size_t workers) {
     return Failure{};
   };
   Outcome outcome;
-  outcome.ran = ComposeOnWorkers(workers, fill, readFailure, finish, write, urlPrefix, outcome.totals, outcome.failure);
+  outcome.ran =
+      ComposeOnWorkers(workers, fillTo, fill, readFailure, finish, write, urlPrefix, outcome.totals, outcome.failure);
   return outcome;
 }
 
 class Workers : public ::testing::TestWithParam<std::size_t> {};
 
+// Blocks filled whole, partly, and with one entry each (the first entry of
+// a block always goes in).
 TEST_P(Workers, GiveTheBytesOfOneThreadInOrder) {
-  Area area;
-  area.count = 20000;
-  const Outcome outcome = Compose(area, GetParam());
-  ASSERT_TRUE(outcome.ran);
-  EXPECT_FALSE(outcome.failure.failed()) << outcome.failure.fileName;
-  EXPECT_TRUE(area.page == Area::Expected(area.count, ShortText("/dl/"))) << "the pages differ";
-  EXPECT_EQ(outcome.totals.fileCount, 20000);
-  EXPECT_EQ(outcome.totals.totalBytes, 20000LL * 19999 / 2);
-  // Many blocks of entries went round the workers.
-  EXPECT_GT(area.writes, 3 * GetParam());
+  for (const std::size_t fillTo : {EntryBlock::kSize, std::size_t{2048}, std::size_t{1}}) {
+    Area area;
+    area.count = 20000;
+    const Outcome outcome = Compose(area, GetParam(), fillTo);
+    ASSERT_TRUE(outcome.ran);
+    EXPECT_FALSE(outcome.failure.failed()) << outcome.failure.fileName;
+    EXPECT_TRUE(area.page == Area::Expected(area.count, ShortText("/dl/"))) << "the pages differ, filled to " << fillTo;
+    EXPECT_EQ(outcome.totals.fileCount, 20000);
+    EXPECT_EQ(outcome.totals.totalBytes, 20000LL * 19999 / 2);
+    // Many blocks of entries went round the workers.
+    EXPECT_GT(area.writes, 3 * GetParam());
+  }
 }
 
 TEST_P(Workers, AnAreaWithoutEntriesEndsAtOnce) {

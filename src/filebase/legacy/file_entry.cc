@@ -83,13 +83,14 @@ IoStatus FillRecord(IndexFile& index, DataFile& data) {
 namespace {
 
 // The next index record, and where its data record is held: in the batch
-// gathered, else read into `spare`.
-Failure TakeRecords(IndexFile& index, DataFile& data, const char*& indexRecord, const char*& dataRecord,
-                    char* spare) {
-  // A status becomes a failure only when it is not ok: once per file, a
-  // success costs no more than a test.
+// gathered, else read into `spare`. False, with `failure` set, when a read
+// fails: a failure is made only then, so a success costs no more than a
+// test, once per file.
+bool TakeRecords(IndexFile& index, DataFile& data, const char*& indexRecord, const char*& dataRecord, char* spare,
+                 Failure& failure) {
   if (const IoStatus status = FillRecord(index, data); !status.ok()) {
-    return FailureAt(Place::kReadIndexRecord, status, index.name);
+    failure = FailureAt(Place::kReadIndexRecord, status, index.name);
+    return false;
   }
   const std::size_t slot = index.start / IndexLayout::kSize;
   indexRecord = index.buffer + index.start;
@@ -105,19 +106,22 @@ Failure TakeRecords(IndexFile& index, DataFile& data, const char*& indexRecord, 
     status = platform::ReadThroughWindowAt(data.file, data.window, DecodeIndexRecord(indexRecord).dataOffset, spare,
                                            DataLayout::kSize);
   }
-  if (!status.ok()) return FailureAt(Place::kReadDataRecord, status, data.name);
-  return {};
+  if (!status.ok()) {
+    failure = FailureAt(Place::kReadDataRecord, status, data.name);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-Failure ReadFileRecords(IndexFile& index, DataFile& data, FileRecords& records) {
+bool ReadFileRecords(IndexFile& index, DataFile& data, FileRecords& records, Failure& failure) {
   const char* indexRecord = nullptr;
   const char* dataRecord = nullptr;
-  FBPAGE_RETURN_IF_FAILED(TakeRecords(index, data, indexRecord, dataRecord, records.data));
+  if (!TakeRecords(index, data, indexRecord, dataRecord, records.data, failure)) return false;
   std::memcpy(records.index, indexRecord, IndexLayout::kSize);
   if (dataRecord != records.data) std::memcpy(records.data, dataRecord, DataLayout::kSize);
-  return {};
+  return true;
 }
 
 void DecodeFileEntry(const char* indexRecord, const char* dataRecord, FileEntry& entry) {
@@ -135,9 +139,9 @@ Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry) {
   const char* indexRecord = nullptr;
   const char* dataRecord = nullptr;
   char spare[DataLayout::kSize];
-  FBPAGE_RETURN_IF_FAILED(TakeRecords(index, data, indexRecord, dataRecord, spare));
-  DecodeFileEntry(indexRecord, dataRecord, entry);
-  return {};
+  Failure failure;
+  if (TakeRecords(index, data, indexRecord, dataRecord, spare, failure)) DecodeFileEntry(indexRecord, dataRecord, entry);
+  return failure;
 }
 
 bool AtEnd(const IndexFile& index) { return index.consumed >= index.size; }

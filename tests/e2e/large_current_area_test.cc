@@ -75,6 +75,28 @@ TEST_F(LargeCurrentArea, GivesTheSamePageWithOrWithoutAScratchFile) {
   EXPECT_TRUE(Page("area.htm") == page) << "the pages differ";
 }
 
+// Records numbered 0 are passed over, here and there in the index: the
+// copy finds every other file's place all the same.
+TEST_F(LargeCurrentArea, PassesOverRecordsNumberedZeroWithOrWithoutAScratchFile) {
+  std::size_t live = 0;
+  SmbBaseBytes bytes = BuildSmbBase(LargeFiles(live));
+  const std::size_t zeroed[] = {0, 1, 2, 4000, 4001, 9000, bytes.sid.size() / 128 - 1};
+  for (const std::size_t record : zeroed) Put32(bytes.sid, record * 128 + 12, 0);
+  WriteSmbBase(dir_ / "base", "AREA", bytes);
+  Configure({"AREA area.htm /dl/ Area AREA"});
+  dir_.MakeDir("scratch");
+  WriteWholeFile(dir_ / "plain", "no directory\n");
+
+  const RunResult copied = RunWithScratchIn(dir_ / "scratch");
+  ASSERT_EQ(copied.exitStatus, 0) << copied.err;
+  const std::string page = Page("area.htm");
+  ExpectWellFormedAreaPage(page, "AREA", live - std::size(zeroed), 2);
+  std::filesystem::remove(dir_ / "www/area.htm");
+  const RunResult swept = RunWithScratchIn(dir_ / "plain");
+  ASSERT_EQ(swept.exitStatus, 0) << swept.err;
+  EXPECT_TRUE(Page("area.htm") == page) << "the pages differ";
+}
+
 // A base damaged at one file fails there, with the same status and reason,
 // whether its files were copied first or not.
 struct DamageCase {

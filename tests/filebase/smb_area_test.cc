@@ -619,5 +619,43 @@ TEST(PutInPlaceTest, EverySlotEndsAtThePlaceItsKeyHolds) {
   }
 }
 
+// Before the copy the slots go by record: every record but those passed
+// over, in any order, end as a sort by record puts them; slots that are not
+// such a set are left all there and the sort is made instead.
+TEST(PutByRecordTest, GivesTheRecordOrderOrSaysItCannot) {
+  struct Case {
+    std::size_t records;
+    std::vector<std::uint32_t> passedOver;
+  };
+  const Case cases[] = {{0, {}}, {1, {}}, {4096, {}}, {10, {0}}, {10, {9}}, {5000, {0, 1, 2, 777, 4000, 4999}}};
+  for (const Case& c : cases) {
+    std::vector<OrderSlot> slots;
+    for (std::uint32_t r = 0; r < c.records; ++r) {
+      if (!std::binary_search(c.passedOver.begin(), c.passedOver.end(), r)) slots.push_back({r * 3 + 1, r});
+    }
+    for (std::size_t i = slots.size(); i > 1; --i) std::swap(slots[i - 1], slots[(i * 7919 + 13) % i]);
+    std::vector<OrderSlot> want = slots;
+    std::sort(want.begin(), want.end(), [](const OrderSlot& a, const OrderSlot& b) { return a.record < b.record; });
+    ASSERT_TRUE(PutByRecord(slots, c.passedOver)) << c.records;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      ASSERT_EQ(slots[i].record, want[i].record) << c.records;
+      ASSERT_EQ(slots[i].key, want[i].key) << c.records;
+    }
+  }
+  const std::vector<std::vector<OrderSlot>> notASet = {
+      {{0, 0}, {1, 1}, {2, 1}},  // two slots of one record
+      {{0, 0}, {1, 5}, {2, 2}},  // a record past the end
+  };
+  for (std::vector<OrderSlot> slots : notASet) {
+    std::vector<std::uint32_t> before;
+    for (const OrderSlot& slot : slots) before.push_back(slot.key);
+    EXPECT_FALSE(PutByRecord(slots, {}));
+    std::vector<std::uint32_t> after;
+    for (const OrderSlot& slot : slots) after.push_back(slot.key);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+  }
+}
+
 }  // namespace
 }  // namespace fbpage::smb

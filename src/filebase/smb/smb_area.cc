@@ -164,7 +164,13 @@ Failure OrderIndex(Area& area) {
       FBPAGE_RETURN_IF_FAILED(LoadWindow(area, record, std::min(kWindowRecords, area.records - record)));
     }
     const IndexRecord decoded = WindowRecord(area, record);
-    if (decoded.number != 0) area.order.push_back(OrderSlot{FoldedKey(decoded.name, 0), record});
+    if (decoded.number != 0) {
+      area.order.push_back(OrderSlot{FoldedKey(decoded.name, 0), record});
+    } else if (area.passedOver.size() < Area::kMostPassedOver) {
+      area.passedOver.push_back(record);
+    } else {
+      area.passedOverKnown = false;
+    }
   }
   const Run all{0, static_cast<std::uint32_t>(area.order.size())};
   return Refine(area, &all, 1, 0);
@@ -374,6 +380,8 @@ Failure OpenArea(std::string_view basePath, Area& area, std::chrono::millisecond
   area.window.resize(std::size_t{kWindowRecords} * IndexLayout::kSize);
   area.buffer.resize(kBufferSize);
   area.order.clear();
+  area.passedOver.clear();
+  area.passedOverKnown = true;
   area.next = 0;
   area.windowStart = area.windowCount = 0;
   platform::EmptyWindow(area.indexReads);

@@ -93,6 +93,11 @@ struct Area {
   BaseHeader base;
   std::uint32_t records = 0;  // whole .sid records read, at most total_files
   std::vector<OrderSlot> order;
+  // The records the order passes over (numbered 0), ascending, while there
+  // are at most kMostPassedOver: with them a slot's rank by record is known.
+  static constexpr std::size_t kMostPassedOver = 4096;
+  std::vector<std::uint32_t> passedOver;
+  bool passedOverKnown = true;
   std::size_t next = 0;
   // .sid records read in runs, for the ordering passes.
   std::vector<char> window;
@@ -118,6 +123,14 @@ void CloseCopy(Area& area);
 // Puts slots whose keys are their places, 0 to n - 1 in any order, at
 // their places: the order back after the slots went by record.
 void PutInPlace(std::vector<OrderSlot>& slots);
+
+// Puts the slots in record order, as a sort by record would, when their
+// records are every record from 0 on but those of `passedOver` (ascending):
+// each slot's place is then its record less the records passed over before
+// it, and n swaps put every slot there. False, the slots still all there in
+// some order, where two slots would take one place or one a place past the
+// end.
+bool PutByRecord(std::vector<OrderSlot>& slots, const std::vector<std::uint32_t>& passedOver);
 
 // Opens `basePath` + ".shd" and ".sid", takes the shared lock (waiting up to
 // `lockRetry` while the BBS holds its lock: error 5, "file base is busy"),

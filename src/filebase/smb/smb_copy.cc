@@ -261,8 +261,10 @@ void MakeCopy(Area& area) {
   const std::size_t groups = (area.order.size() + Batch::kEntries - 1) / Batch::kEntries;
   if (groups < 2 || groups > platform::ScratchGroups::kMaxGroups) return;
   for (std::size_t i = 0; i < area.order.size(); ++i) area.order[i].key = static_cast<std::uint32_t>(i);
-  platform::SortOnThreads(area.order.begin(), area.order.end(),
-                          [](const OrderSlot& a, const OrderSlot& b) { return a.record < b.record; });
+  if (!area.passedOverKnown || !PutByRecord(area.order, area.passedOver)) {
+    platform::SortOnThreads(area.order.begin(), area.order.end(),
+                            [](const OrderSlot& a, const OrderSlot& b) { return a.record < b.record; });
+  }
   CopyInParts(area, groups, CopyParts(area.order.size()));
   // The files of the copy's groups come back without their slots' records,
   // so their order is put back on a thread beside the reading; only a file
@@ -432,6 +434,21 @@ void PutInPlace(std::vector<OrderSlot>& slots) {
   for (std::size_t i = 0; i < slots.size(); ++i) {
     while (slots[i].key != i) std::swap(slots[i], slots[slots[i].key]);
   }
+}
+
+bool PutByRecord(std::vector<OrderSlot>& slots, const std::vector<std::uint32_t>& passedOver) {
+  const auto placeOf = [&passedOver](const OrderSlot& slot) -> std::size_t {
+    if (passedOver.empty()) return slot.record;
+    const auto before = std::lower_bound(passedOver.begin(), passedOver.end(), slot.record) - passedOver.begin();
+    return slot.record - static_cast<std::size_t>(before);
+  };
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    for (std::size_t to = placeOf(slots[i]); to != i; to = placeOf(slots[i])) {
+      if (to >= slots.size() || placeOf(slots[to]) == to) return false;
+      std::swap(slots[i], slots[to]);
+    }
+  }
+  return true;
 }
 
 }  // namespace fbpage::smb

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -82,6 +85,69 @@ void SortOnThreads(Iterator begin, Iterator end, Before before, int depth = 2) {
     SortOnThreads(begin, split, before, depth - 1);
   }
   SortOnThreads(split, end, before, depth - 1);
+}
+
+// Sorts [begin, end) by `before` as std::sort does, where `keyOf(item)` is a
+// 32-bit key that `before` orders first: the items are put in buckets of 11
+// of the key's bits (the highest that are not the same in all) in place,
+// then the buckets are sorted in four parts at once (or here, where no
+// thread starts). Few items, or keys all alike, go to SortOnThreads.
+template <typename Iterator, typename KeyOf, typename Before>
+void SortInBuckets(Iterator begin, Iterator end, KeyOf keyOf, Before before) {
+  constexpr std::ptrdiff_t kAlone = 16 * 1024;
+  constexpr int kBits = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+  constexpr std::size_t kParts = 4;
+  const std::ptrdiff_t count = end - begin;
+  std::uint32_t all = 0xFFFFFFFF, any = 0;
+  if (count >= kAlone) {
+    for (Iterator item = begin; item != end; ++item) {
+      all &= keyOf(*item);
+      any |= keyOf(*item);
+    }
+  }
+  const std::uint32_t varying = all ^ any;
+  if (count < kAlone || varying == 0) {
+    SortOnThreads(begin, end, before);
+    return;
+  }
+  const int shift = std::max(0, 31 - std::countl_zero(varying) - kBits + 1);
+  const auto bucketOf = [&](const auto& item) { return (keyOf(item) >> shift) & (kBuckets - 1); };
+  // Each bucket's first place, then the next place to fill in it.
+  std::array<std::ptrdiff_t, kBuckets + 1> first{};
+  for (Iterator item = begin; item != end; ++item) ++first[bucketOf(*item) + 1];
+  for (std::size_t b = 0; b < kBuckets; ++b) first[b + 1] += first[b];
+  std::array<std::ptrdiff_t, kBuckets> next;
+  std::copy(first.begin(), first.end() - 1, next.begin());
+  for (std::size_t b = 0; b < kBuckets; ++b) {
+    while (next[b] < first[b + 1]) {
+      const std::size_t to = bucketOf(*(begin + next[b]));
+      if (to == b) {
+        ++next[b];
+      } else {
+        std::iter_swap(begin + next[b], begin + next[to]++);
+      }
+    }
+  }
+  // Buckets in parts of about equal size; a bucket of more than a part's
+  // share is sorted on threads of its own.
+  std::array<std::size_t, kParts + 1> partFirst{};
+  for (std::size_t p = 1, b = 0; p < kParts; ++p) {
+    while (b < kBuckets && first[b] < count * static_cast<std::ptrdiff_t>(p) / static_cast<std::ptrdiff_t>(kParts)) ++b;
+    partFirst[p] = b;
+  }
+  partFirst[kParts] = kBuckets;
+  RunInParts(kParts, [&](std::size_t p) {
+    for (std::size_t b = partFirst[p]; b < partFirst[p + 1]; ++b) {
+      const std::ptrdiff_t size = first[b + 1] - first[b];
+      if (size < 2) continue;
+      if (size > count / static_cast<std::ptrdiff_t>(kParts)) {
+        SortOnThreads(begin + first[b], begin + first[b + 1], before);
+      } else {
+        std::sort(begin + first[b], begin + first[b + 1], before);
+      }
+    }
+  });
 }
 
 }  // namespace fbpage::platform

@@ -52,6 +52,36 @@ TEST(SortOnThreadsTest, SortsAsStdSortDoes) {
   }
 }
 
+// Keys all different, sharing their high bytes, few, all alike, one bucket
+// far larger than the rest; in order and reversed: the order std::sort gives.
+TEST(SortInBucketsTest, SortsAsStdSortDoes) {
+  std::vector<SortCase> cases = {
+      {"random", Items(200000, 0xFFFFFFFF, false)}, {"few keys", Items(100000, 3, false)},
+      {"one key", Items(100000, 0, false)},         {"sorted", Items(100000, 1000, true)},
+      {"few items", Items(500, 0xFFFFFFFF, false)}, {"none", {}},
+  };
+  auto prefixed = Items(100000, 0xFFFF, false);
+  for (auto& item : prefixed) item.first |= 0x61620000;  // the same first two bytes
+  cases.push_back({"shared high bytes", prefixed});
+  auto skewed = Items(100000, 0xFFFFFFFF, false);
+  for (std::size_t i = 0; i < skewed.size(); i += 10) skewed[i].first &= 0x0000FFFF;
+  for (auto& item : skewed) {
+    if (item.first > 0xFFFF) item.first = 0x80000000 | (item.first & 0xFFF);  // nine in ten in one bucket
+  }
+  cases.push_back({"one large bucket", skewed});
+  auto reversed = Items(100000, 50000, true);
+  std::reverse(reversed.begin(), reversed.end());
+  cases.push_back({"reversed", reversed});
+  for (SortCase& c : cases) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> want = c.items;
+    std::sort(want.begin(), want.end());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> got = c.items;
+    SortInBuckets(got.begin(), got.end(), [](const auto& item) { return item.first; },
+                  [](const auto& a, const auto& b) { return a < b; });
+    EXPECT_TRUE(got == want) << c.name;
+  }
+}
+
 // Counts the bodies each thread has run, to tell a kept thread from a new one.
 thread_local int bodiesHere = 0;
 

@@ -126,8 +126,9 @@ Failure Refine(Area& area, const Run* runs, std::size_t count, std::size_t depth
     return Refine(area, pending, taken, nextDepth);
   };
   for (const Run* outer = runs; outer != runs + count; ++outer) {
-    platform::SortOnThreads(area.order.begin() + static_cast<std::ptrdiff_t>(outer->begin),
-                            area.order.begin() + static_cast<std::ptrdiff_t>(outer->end), kSlotBefore);
+    platform::SortInBuckets(area.order.begin() + static_cast<std::ptrdiff_t>(outer->begin),
+                            area.order.begin() + static_cast<std::ptrdiff_t>(outer->end),
+                            [](const OrderSlot& slot) { return slot.key; }, kSlotBefore);
     for (std::size_t run = outer->begin; run < outer->end;) {
       std::size_t runEnd = run + 1;
       while (runEnd < outer->end && area.order[runEnd].key == area.order[run].key) ++runEnd;

@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     failure = smb::ReadEntry(area, entry, done);
     if (failure.failed() || done) break;
     ++entries;
-    FBPAGE_FUZZ_CHECK(entry.fileName.view().find('\0') == std::string_view::npos);
-    FBPAGE_FUZZ_CHECK(entry.description.view().find('\0') == std::string_view::npos);
+    FBPAGE_FUZZ_CHECK(entry.fileName.find('\0') == std::string_view::npos);
+    FBPAGE_FUZZ_CHECK(entry.description.find('\0') == std::string_view::npos);
     FBPAGE_FUZZ_CHECK(entry.size < (std::uint64_t{1} << 48));
     FBPAGE_FUZZ_CHECK(entry.extendedText.size() <= smb::kExtendedTextMax);
     FBPAGE_FUZZ_CHECK(entry.extendedText.find('\0') == std::string_view::npos);

@@ -179,7 +179,7 @@ bool NextFile(CurrentInputs& inputs, PackedEntry& entry, Failure& failure) {
   if (done) return false;
   const smb::Entry& file = inputs.entry;
   // 48 bits at most.
-  entry = {file.fileName.view(), {}, file.description.view(),
+  entry = {file.fileName, {}, file.description,
            ExtendedLines{file.extendedText.substr(0, smb::kExtendedTextMax)}, static_cast<std::int64_t>(file.size)};
   return true;
 }

@@ -55,7 +55,7 @@ AreaRead ReadArea(const std::string& basePath, std::chrono::milliseconds retry =
     Entry entry;
     read.failure = ReadEntry(area, entry, done);
     if (read.failure.failed() || done) break;
-    Got got{std::string(entry.fileName.view()), std::string(entry.description.view()), entry.size,
+    Got got{std::string(entry.fileName), std::string(entry.description), entry.size,
             std::string(entry.extendedText), {}};
     std::string_view rest = entry.extendedText;
     std::string_view line;

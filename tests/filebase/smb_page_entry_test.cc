@@ -47,8 +47,8 @@ class ToPageEntryTest : public ::testing::TestWithParam<ConvertCase> {};
 TEST_P(ToPageEntryTest, GivesWhatThePageShows) {
   const ConvertCase& c = GetParam();
   Entry entry;
-  entry.fileName.Assign("my file.txt");
-  entry.description.Assign(c.description);
+  entry.fileName = "my file.txt";
+  entry.description = c.description;
   entry.size = c.size;
   entry.extendedText = c.text;
   PackedLines lines;

@@ -466,8 +466,10 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
     }
 
     // Copied before a text read into the same buffer replaces the header.
-    entry.fileName.Assign(BeforeNul(header.subject ? *header.subject : index.name));
-    entry.description.Assign(header.summary ? BeforeNul(*header.summary) : std::string_view());
+    entry.heldName.Assign(BeforeNul(header.subject ? *header.subject : index.name));
+    entry.heldDescription.Assign(header.summary ? BeforeNul(*header.summary) : std::string_view());
+    entry.fileName = entry.heldName.view();
+    entry.description = entry.heldDescription.view();
     entry.size = index.size;
     entry.extendedText = {};
     if (header.body) FBPAGE_RETURN_IF_FAILED(ReadExtendedText(area, header, entry, slot));

@@ -27,11 +27,19 @@ namespace fbpage::smb {
 
 using platform::Failure;
 
+// Its texts lie in the area's buffers, or in the entry itself, until the
+// next read: an entry is not copied.
 struct Entry {
-  ShortText fileName;     // the last SUBJECT field, else the index name
-  ShortText description;  // the last SMB_SUMMARY field, else empty
+  std::string_view fileName;     // the last SUBJECT field, else the index name; at most 255 bytes
+  std::string_view description;  // the last SMB_SUMMARY field, else empty; at most 255 bytes
   std::uint64_t size = 0;
-  std::string_view extendedText;  // into the area's buffers until the next read; empty: none
+  std::string_view extendedText;  // empty: none
+  // Where a file read at its place keeps its name and description: its
+  // text may be read into the buffer that held its header.
+  ShortText heldName, heldDescription;
+  Entry() = default;
+  Entry(const Entry&) = delete;
+  Entry& operator=(const Entry&) = delete;
 };
 
 // One file of the order: 8 bytes whatever the area's size.

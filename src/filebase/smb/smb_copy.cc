@@ -412,8 +412,9 @@ Failure TakeFound(Area& area, std::size_t slot, Batch::Form form, Entry& entry, 
   const Batch& batch = *area.batch;
   Batch::Found found;
   std::memcpy(&found, batch.index[slot], sizeof found);
-  entry.fileName.Assign(std::string_view(found.name, found.nameLength));
-  entry.description.Assign(std::string_view(found.description, found.descriptionLength));
+  // The batch holds them until its next group: past the entry's use.
+  entry.fileName = ShortPart(std::string_view(found.name, found.nameLength));
+  entry.description = ShortPart(std::string_view(found.description, found.descriptionLength));
   entry.size = found.size;
   entry.extendedText = {};
   if (form == Batch::Form::kLiveWithText) {

@@ -9,10 +9,10 @@
 namespace fbpage::smb {
 
 void ToPageEntry(const Entry& entry, PackedLines& lines, PageEntry& page) {
-  page.fileName = entry.fileName;
+  page.fileName.Assign(entry.fileName);
   // 48 bits at most: always within the signed 64-bit form.
   page.sizeText = LongToText(static_cast<std::int64_t>(entry.size));
-  page.description = WithoutDisplayCodes(entry.description.view());
+  page.description = WithoutDisplayCodes(entry.description);
   page.extended = PackTextLines(entry.extendedText, lines);
 }
 

@@ -94,7 +94,7 @@ void SortOnThreads(Iterator begin, Iterator end, Before before, int depth = 2) {
 // thread starts). Few items, or keys all alike, go to SortOnThreads.
 template <typename Iterator, typename KeyOf, typename Before>
 void SortInBuckets(Iterator begin, Iterator end, KeyOf keyOf, Before before) {
-  constexpr std::ptrdiff_t kAlone = 16 * 1024;
+  constexpr std::ptrdiff_t kAlone = 4 * 1024;
   constexpr int kBits = 11;
   constexpr std::size_t kBuckets = std::size_t{1} << kBits;
   constexpr std::size_t kParts = 4;

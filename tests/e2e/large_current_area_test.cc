@@ -25,6 +25,26 @@ class LargeCurrentArea : public Site {
     options.environment = {{"TMPDIR", directory}};
     return WaitProgram(StartProgram(program_, dir_.path(), out, err, {}, options), out, err);
   }
+
+  // The area of `bytes`, with `live` files, copied and read without a copy:
+  // the same well-formed page both ways, and nothing left of the copy.
+  void ExpectTheSamePageWithOrWithoutAScratchFile(const SmbBaseBytes& bytes, std::size_t live) {
+    WriteSmbBase(dir_ / "base", "AREA", bytes);
+    Configure({"AREA area.htm /dl/ Area AREA"});
+    dir_.MakeDir("scratch");
+    WriteWholeFile(dir_ / "plain", "no directory\n");
+
+    const RunResult copied = RunWithScratchIn(dir_ / "scratch");
+    ASSERT_EQ(copied.exitStatus, 0) << copied.err;
+    const std::string page = Page("area.htm");
+    ExpectWellFormedAreaPage(page, "AREA", live, 2);
+    EXPECT_TRUE(std::filesystem::is_empty(dir_ / "scratch"));
+
+    std::filesystem::remove(dir_ / "www/area.htm");
+    const RunResult swept = RunWithScratchIn(dir_ / "plain");
+    ASSERT_EQ(swept.exitStatus, 0) << swept.err;
+    EXPECT_TRUE(Page("area.htm") == page) << "the pages differ";
+  }
 };
 
 // Three batches of files, their names in another order than the upload's,
@@ -57,22 +77,8 @@ std::vector<SmbTestFile> LargeFiles(std::size_t& live) {
 
 TEST_F(LargeCurrentArea, GivesTheSamePageWithOrWithoutAScratchFile) {
   std::size_t live = 0;
-  const std::vector<SmbTestFile> files = LargeFiles(live);
-  WriteSmbBase(dir_ / "base", "AREA", BuildSmbBase(files));
-  Configure({"AREA area.htm /dl/ Area AREA"});
-  dir_.MakeDir("scratch");
-  WriteWholeFile(dir_ / "plain", "no directory\n");
-
-  const RunResult copied = RunWithScratchIn(dir_ / "scratch");
-  ASSERT_EQ(copied.exitStatus, 0) << copied.err;
-  const std::string page = Page("area.htm");
-  ExpectWellFormedAreaPage(page, "AREA", live, 2);
-  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "scratch"));
-
-  std::filesystem::remove(dir_ / "www/area.htm");
-  const RunResult swept = RunWithScratchIn(dir_ / "plain");
-  ASSERT_EQ(swept.exitStatus, 0) << swept.err;
-  EXPECT_TRUE(Page("area.htm") == page) << "the pages differ";
+  const SmbBaseBytes bytes = BuildSmbBase(LargeFiles(live));
+  ExpectTheSamePageWithOrWithoutAScratchFile(bytes, live);
 }
 
 // Records numbered 0 are passed over, here and there in the index: the
@@ -82,19 +88,7 @@ TEST_F(LargeCurrentArea, PassesOverRecordsNumberedZeroWithOrWithoutAScratchFile)
   SmbBaseBytes bytes = BuildSmbBase(LargeFiles(live));
   const std::size_t zeroed[] = {0, 1, 2, 4000, 4001, 9000, bytes.sid.size() / 128 - 1};
   for (const std::size_t record : zeroed) Put32(bytes.sid, record * 128 + 12, 0);
-  WriteSmbBase(dir_ / "base", "AREA", bytes);
-  Configure({"AREA area.htm /dl/ Area AREA"});
-  dir_.MakeDir("scratch");
-  WriteWholeFile(dir_ / "plain", "no directory\n");
-
-  const RunResult copied = RunWithScratchIn(dir_ / "scratch");
-  ASSERT_EQ(copied.exitStatus, 0) << copied.err;
-  const std::string page = Page("area.htm");
-  ExpectWellFormedAreaPage(page, "AREA", live - std::size(zeroed), 2);
-  std::filesystem::remove(dir_ / "www/area.htm");
-  const RunResult swept = RunWithScratchIn(dir_ / "plain");
-  ASSERT_EQ(swept.exitStatus, 0) << swept.err;
-  EXPECT_TRUE(Page("area.htm") == page) << "the pages differ";
+  ExpectTheSamePageWithOrWithoutAScratchFile(bytes, live - std::size(zeroed));
 }
 
 // A base damaged at one file fails there, with the same status and reason,

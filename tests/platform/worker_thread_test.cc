@@ -29,36 +29,14 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> Items(std::size_t count, st
   return items;
 }
 
-// Many items on threads, few here; keys all different, few, all the same;
-// in order already and reversed: the order std::sort gives, ties by the
-// second part.
-TEST(SortOnThreadsTest, SortsAsStdSortDoes) {
+// Keys all different, few, all the same, sharing their high bytes, one
+// bucket of their highest bits far larger than the rest; many items, few;
+// in order already and reversed.
+std::vector<SortCase> SortCases() {
   std::vector<SortCase> cases = {
       {"random", Items(200000, 0xFFFFFFFF, false)},  {"few keys", Items(100000, 3, false)},
       {"one key", Items(100000, 0, false)},          {"sorted", Items(100000, 1000, true)},
       {"few items", Items(500, 0xFFFFFFFF, false)},  {"none", {}},
-  };
-  auto reversed = Items(100000, 50000, true);
-  std::reverse(reversed.begin(), reversed.end());
-  cases.push_back({"reversed", reversed});
-  for (SortCase& c : cases) {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> want = c.items;
-    std::sort(want.begin(), want.end());
-    for (const int depth : {1, 2, 3}) {
-      std::vector<std::pair<std::uint32_t, std::uint32_t>> got = c.items;
-      SortOnThreads(got.begin(), got.end(), [](const auto& a, const auto& b) { return a < b; }, depth);
-      EXPECT_TRUE(got == want) << c.name << " at depth " << depth;
-    }
-  }
-}
-
-// Keys all different, sharing their high bytes, few, all alike, one bucket
-// far larger than the rest; in order and reversed: the order std::sort gives.
-TEST(SortInBucketsTest, SortsAsStdSortDoes) {
-  std::vector<SortCase> cases = {
-      {"random", Items(200000, 0xFFFFFFFF, false)}, {"few keys", Items(100000, 3, false)},
-      {"one key", Items(100000, 0, false)},         {"sorted", Items(100000, 1000, true)},
-      {"few items", Items(500, 0xFFFFFFFF, false)}, {"none", {}},
   };
   auto prefixed = Items(100000, 0xFFFF, false);
   for (auto& item : prefixed) item.first |= 0x61620000;  // the same first two bytes
@@ -72,13 +50,24 @@ TEST(SortInBucketsTest, SortsAsStdSortDoes) {
   auto reversed = Items(100000, 50000, true);
   std::reverse(reversed.begin(), reversed.end());
   cases.push_back({"reversed", reversed});
-  for (SortCase& c : cases) {
+  return cases;
+}
+
+// Both sorts on threads give the order std::sort gives, ties by the second
+// part: partitioned to each depth, and in buckets.
+TEST(SortOnThreadsTest, SortsAsStdSortDoes) {
+  const auto before = [](const auto& a, const auto& b) { return a < b; };
+  for (SortCase& c : SortCases()) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> want = c.items;
     std::sort(want.begin(), want.end());
+    for (const int depth : {1, 2, 3}) {
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> got = c.items;
+      SortOnThreads(got.begin(), got.end(), before, depth);
+      EXPECT_TRUE(got == want) << c.name << " at depth " << depth;
+    }
     std::vector<std::pair<std::uint32_t, std::uint32_t>> got = c.items;
-    SortInBuckets(got.begin(), got.end(), [](const auto& item) { return item.first; },
-                  [](const auto& a, const auto& b) { return a < b; });
-    EXPECT_TRUE(got == want) << c.name;
+    SortInBuckets(got.begin(), got.end(), [](const auto& item) { return item.first; }, before);
+    EXPECT_TRUE(got == want) << c.name << " in buckets";
   }
 }
 

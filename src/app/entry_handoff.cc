@@ -1,7 +1,5 @@
 #include "app/entry_handoff.h"
 
-#include <algorithm>
-
 #include <cstring>
 #include <utility>
 
@@ -33,9 +31,9 @@ bool PackEntry(EntryBlock& block, const PackedEntry& entry) {
   const std::string_view extended = entry.extended.packed;
   const std::size_t size = 3 + entry.fileName.size() + entry.sizeText.size() + entry.description.size() + 4 +
                            extended.size() + 8 + 8;
-  if (size > EntryBlock::kSize - block.used || (block.used != 0 && size > block.fillTo - std::min(block.fillTo, block.used))) {
-    return false;
-  }
+  if (size > EntryBlock::kSize - block.used) return false;
+  // Past its first entry, a block takes entries only up to its mark.
+  if (block.used != 0 && block.used + size > block.fillTo) return false;
   std::size_t at = block.used;
   PutText(block.bytes, at, entry.fileName);
   PutText(block.bytes, at, entry.sizeText);

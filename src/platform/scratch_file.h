@@ -79,10 +79,4 @@ bool ReadGroupInPlace(const ScratchGroups& scratch, std::size_t group, Place pla
   return true;
 }
 
-// ReadGroupInPlace with every chunk read into `chunk`.
-template <typename Take>
-bool ReadGroup(const ScratchGroups& scratch, std::size_t group, char* chunk, Take take) {
-  return ReadGroupInPlace(scratch, group, [chunk] { return chunk; }, take);
-}
-
 }  // namespace fbpage::platform

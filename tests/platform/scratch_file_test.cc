@@ -55,7 +55,7 @@ TEST(ScratchGroupsTest, GivesBackEveryRunOfEachGroup) {
   for (std::size_t group = 0; group < kGroups; ++group) {
     std::string back, want;
     std::vector<char> chunk(kRoom);
-    ASSERT_TRUE(ReadGroup(scratch, group, chunk.data(), [&](const char* bytes, std::size_t size) {
+    ASSERT_TRUE(ReadGroupInPlace(scratch, group, [&chunk] { return chunk.data(); }, [&](const char* bytes, std::size_t size) {
       back.insert(0, bytes, size);  // the newest chunk comes first
       return true;
     }));
@@ -63,7 +63,7 @@ TEST(ScratchGroupsTest, GivesBackEveryRunOfEachGroup) {
     EXPECT_EQ(back, want) << "group " << group;
   }
   std::vector<char> chunk(kRoom);
-  EXPECT_FALSE(ReadGroup(scratch, 0, chunk.data(), [](const char*, std::size_t) { return false; }));
+  EXPECT_FALSE(ReadGroupInPlace(scratch, 0, [&chunk] { return chunk.data(); }, [](const char*, std::size_t) { return false; }));
   CloseScratchGroups(scratch);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }

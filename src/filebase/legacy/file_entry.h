@@ -79,8 +79,7 @@ struct FileRecords {
 
 // Reads the next index record and its data record. Fewer than 22 bytes left
 // in the index, or fewer than 118 at the data offset, is a short read
-// (error 100).
-// False, with `failure` set, when it fails.
+// (error 100): false, with `failure` set.
 bool ReadFileRecords(IndexFile& index, DataFile& data, FileRecords& records, Failure& failure);
 // The entry two records make; the extended lines are not read here.
 void DecodeFileEntry(const char* indexRecord, const char* dataRecord, FileEntry& entry);

@@ -315,12 +315,12 @@ Failure ReadExtendedText(Area& area, const FileHeader& header, Entry& entry, std
         platform::Check(Place::kSizeBaseData, platform::FileSize(area.data, area.dataSize), area.dataName));
     platform::EmptyWindow(area.dataReads);
   }
-  const DataField& field = *header.body;
-  const std::uint64_t start = std::uint64_t{header.fixed.dataOffset} + field.offset;
-  if (start > area.dataSize || area.dataSize - start < field.length) {
+  // The header has a text field: no place for it is a field past the end.
+  std::uint64_t start = 0;
+  std::size_t want = 0;
+  if (!TextPlace(area, header, start, want)) {
     return Damage(Place::kReadDataField, area.dataName, "a data field runs past the end of the file", start);
   }
-  const std::size_t want = std::min<std::size_t>(field.length, kFieldBytesMax);
   Batch& batch = *area.batch;
   if (!batch.textsSwept) SweepTexts(area, slot);
   const Batch::Held held = batch.indexHeld ? batch.texts[slot] : Batch::Held{};

@@ -412,9 +412,10 @@ Failure TakeFound(Area& area, std::size_t slot, Batch::Form form, Entry& entry, 
   const Batch& batch = *area.batch;
   Batch::Found found;
   std::memcpy(&found, batch.index[slot], sizeof found);
-  // The batch holds them until its next group: past the entry's use.
-  entry.fileName = ShortPart(std::string_view(found.name, found.nameLength));
-  entry.description = ShortPart(std::string_view(found.description, found.descriptionLength));
+  // The batch holds them until its next group: past the entry's use. Their
+  // lengths, a byte each, keep them to what the page keeps.
+  entry.fileName = std::string_view(found.name, found.nameLength);
+  entry.description = std::string_view(found.description, found.descriptionLength);
   entry.size = found.size;
   entry.extendedText = {};
   if (form == Batch::Form::kLiveWithText) {

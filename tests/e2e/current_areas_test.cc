@@ -17,7 +17,7 @@
 namespace fbpage::testing {
 namespace {
 
-const std::filesystem::path kShared = FBPAGE_SHARED_DIR;
+const std::filesystem::path kFixtures = FBPAGE_FIXTURES_DIR;
 const std::vector<std::string> kCurrentFiles = {".shd", ".sid", ".sdt"};
 
 class CurrentAreas : public Site {
@@ -50,7 +50,7 @@ class SampleAreas : public CurrentAreas, public ::testing::WithParamInterface<Sa
 // 256-byte blocks of .sdt; DELETED.ZIP (header at 0x320) is not listed.
 TEST_P(SampleAreas, PageAsTheBbsReadsIt) {
   const SampleCase& c = GetParam();
-  CopyArea(kShared / "fixtures" / c.directory, "testarea", "TESTAREA", BaseDir(), kCurrentFiles);
+  CopyArea(kFixtures / c.directory, "testarea", "TESTAREA", BaseDir(), kCurrentFiles);
   Configure({"TESTAREA test.htm /dl/ Test area"});
   const RunResult run = Run();
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
@@ -122,7 +122,7 @@ std::string Grouped(std::uint64_t value) {
 // formed with one entry per file the library lists, and the totals the
 // library's sizes add up to, past 32 bits.
 TEST_F(CurrentAreas, EveryCorpusAreaGivesAWellFormedPage) {
-  const std::filesystem::path corpus = kShared / "fixtures/corpus/smb";
+  const std::filesystem::path corpus = kFixtures / "corpus/smb";
   std::vector<std::string> areaLines, codes;
   std::vector<std::size_t> files;
   std::vector<std::uint64_t> bytes;

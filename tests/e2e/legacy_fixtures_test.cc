@@ -12,7 +12,7 @@
 namespace fbpage::testing {
 namespace {
 
-const std::filesystem::path kShared = FBPAGE_SHARED_DIR;
+const std::filesystem::path kFixtures = FBPAGE_FIXTURES_DIR;
 
 const std::vector<std::string> kLegacyFiles = {".ixb", ".dat", ".exb"};
 
@@ -28,7 +28,7 @@ class LegacyFixtures : public Site {
 // ZZLAST.TXT's slot held a deleted file's block, but it is not flagged;
 // README keeps its 9-digit credit value and its 58-character description.
 TEST_F(LegacyFixtures, SampleAreaAsTheBbsReadsIt) {
-  CopyArea(kShared / "fixtures/legacy", "testarea", "TESTAREA", BaseDir(), kLegacyFiles);
+  CopyArea(kFixtures / "legacy", "testarea", "TESTAREA", BaseDir(), kLegacyFiles);
   Configure({"TESTAREA test.htm /dl/ Test area"});
   const RunResult run = Run();
   ASSERT_EQ(run.exitStatus, 0) << run.out << run.err;
@@ -83,7 +83,7 @@ TEST_F(LegacyFixtures, SampleAreaAsTheBbsReadsIt) {
 // Each area of the corpus: the run ends with status 0, and every page line
 // ends as its kind must, in the order a page holds them, in ASCII only.
 TEST_F(LegacyFixtures, EveryCorpusAreaGivesAWellFormedPage) {
-  const std::filesystem::path corpus = kShared / "fixtures/corpus/legacy";
+  const std::filesystem::path corpus = kFixtures / "corpus/legacy";
   std::vector<std::string> areaLines, codes;
   std::vector<std::uintmax_t> records;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {

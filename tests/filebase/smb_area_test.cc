@@ -31,7 +31,7 @@ using testing::TempDir;
 using testing::WriteWholeFile;
 
 constexpr std::chrono::milliseconds kShortRetry{200};
-const std::string kFixtures = FBPAGE_SHARED_DIR "/fixtures/";
+const std::string kFixtures = FBPAGE_FIXTURES_DIR "/";
 
 struct Got {
   std::string name;

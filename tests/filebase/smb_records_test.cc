@@ -17,7 +17,7 @@ using testing::Put16;
 using testing::Put32;
 using testing::ReadWholeFile;
 
-const std::string kFixtures = FBPAGE_SHARED_DIR "/fixtures/";
+const std::string kFixtures = FBPAGE_FIXTURES_DIR "/";
 
 std::string Fixture(const std::string& path) {
   bool exists = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "text/short_text.h"
@@ -42,6 +43,7 @@ struct PageEntry {
   ShortText sizeText;
   ShortText description;
   ExtendedLines extended;  // none: the description is the entry's one line
+  std::int64_t bytes = 0;  // what the file adds to the area's byte total
 };
 
 }  // namespace fbpage

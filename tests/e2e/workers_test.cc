@@ -112,9 +112,7 @@ const FaultCase kCurrentFaultCases[] = {
     {"NoFault", {}, 0},
     {"FirstIndexRead", {FaultArgument("read", "AREA.sid", 1, EIO)}, 100},
     {"HeaderReadInTheMiddle", {FaultArgument("read", "AREA.shd", 5000, EIO)}, 100},
-    // The copy opens the .sdt; where that fails, each text is read at its
-    // file, which opens it again.
-    {"TextsOpenDuringTheCopy", {FaultArgument("open", "AREA.sdt", 1, EIO)}, 0},
+    {"TextFileOpen", {FaultArgument("open", "AREA.sdt", 1, EIO)}, 5},
     {"FirstTextRead", {FaultArgument("read", "AREA.sdt", 1, EIO)}, 100},
     {"LateTextRead", {FaultArgument("read", "AREA.sdt", 2900, EIO)}, 100},
     {"FirstPageWrite", {FaultArgument("write", "/area.htm", 1, ENOSPC)}, 101},

@@ -132,7 +132,7 @@ TEST_F(InputCalls, DoNotGrowWithTheFilesOfAnAreaInAnotherOrderThanItsRecords) {
 }
 
 // A data record that is not there, in the middle of an area whose records
-// are gathered out of the index's order: the run reaches it in index order,
+// lie out of the index's order: the run reaches it in index order,
 // so the entries before it are written first, as when each record is read
 // on its own. A page write made to fail shows whether they were.
 struct MiddleCase {
@@ -223,7 +223,7 @@ struct CurrentMiddleCase {
   bool failPageWrite;     // the page's first write fails
   int status;
   std::string tail;
-  std::size_t files = kMiddleFiles;  // more than one batch's: copied to a scratch file first
+  std::size_t files = kMiddleFiles;
 };
 
 void PrintTo(const CurrentMiddleCase& c, std::ostream* os) { *os << c.name; }
@@ -238,7 +238,7 @@ const CurrentMiddleCase kCurrentMiddleCases[] = {
     {"LateReadFailsAfterAWrite", 1500, false, true, 101, kWriteFault},
     {"LateReadFails", 1500, false, false, 100, kHeaderFault},
     {"FirstDamaged", 0, true, true, 100, kHeaderFault},
-    // In the third of three batches of an area copied to a scratch file.
+    // Late in a larger area.
     {"ScatteredLateDamagedAfterAWrite", 9000, true, true, 101, kWriteFault, 10000},
     {"ScatteredLateDamaged", 9000, true, false, 100, kHeaderFault, 10000},
     {"ScatteredLateReadFails", 9000, false, false, 100, kHeaderFault, 10000},

@@ -1,5 +1,6 @@
 #include "app/run_main.h"
 
+#include <new>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/exit_status.h"
 #include "platform/failure.h"
 #include "platform/process.h"
+#include "platform/publish.h"
 #include "platform/run_lock.h"
 #include "text/text_file.h"
 
@@ -33,6 +35,8 @@ struct RunFiles {
   PageFile index;
   std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod;
   platform::DirectoryNames names;  // of the file base directories, read once
+  platform::File lock;             // what the run lock is held on
+  std::string working;             // the area being worked on, for a failed allocation
 };
 
 Failure ReadConfigLine(RunFiles& files, ShortText& line) {
@@ -45,6 +49,7 @@ Failure PeekConfigEnd(RunFiles& files, bool& atEnd) {
 
 // One area line: its console line, its link on the index page, its page.
 Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry& area) {
+  files.working = ComposePath(settings.fileBaseDir.view(), area.areaCode.view());
   FBPAGE_RETURN_IF_FAILED(ShowText(Compose(kProcessingText, area.areaCode.view())));
   FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteIndexLink, PutComposedLine(files.index, [&](char* space) {
                                   return ComposeIndexLinkLine(space, area.pageName, area.areaTitle);
@@ -92,17 +97,18 @@ Failure OpenConfig(RunFiles& files, const ShortText& programDirectory, bool& ope
 // True when another run holds the configuration: this one then says so and
 // writes nothing. A file system that cannot lock at all leaves the run as
 // it was before there was a lock.
-bool AnotherRunHolds(const RunFiles& files) {
+bool AnotherRunHolds(RunFiles& files) {
   bool held = false;
-  (void)platform::LockForTheRun(files.config.file, held);
+  (void)platform::LockForTheRun(files.configPath.view(), files.config.file, files.lock, held);
   return held;
 }
 
-}  // namespace
+void CloseInputs(RunFiles& files) {
+  platform::CloseQuietly(files.config.file);
+  platform::CloseQuietly(files.lock);
+}
 
-int RunMain(const ShortText& programDirectory, std::chrono::milliseconds lockRetry) {
-  RunFiles files;
-  files.lockRetry = lockRetry;
+int RunWithConfig(RunFiles& files, const ShortText& programDirectory) {
   bool opened = false;
   if (const Failure failure = OpenConfig(files, programDirectory, opened); failure.failed() || !opened) {
     return failure.failed() ? failure.status.error : platform::kConfigMissing;
@@ -113,15 +119,33 @@ int RunMain(const ShortText& programDirectory, std::chrono::milliseconds lockRet
       platform::WriteStandardError("fbpage: cannot lock " + std::string(files.configPath.view()) + ": " +
                                    std::string(kAnotherRunText) + "\n");
     }
-    platform::CloseQuietly(files.config.file);
+    CloseInputs(files);
     return platform::kAnotherRun;
   }
   const Failure failure = Run(files);
   if (failure.failed() && !failure.interrupted()) platform::ReportFailure(failure);
   if (failure.failed()) DropPage(files.index);
-  // The lock goes with the configuration's close, once nothing is left to do.
-  platform::CloseQuietly(files.config.file);
+  // The lock goes with the inputs' close, once nothing is left to do.
+  CloseInputs(files);
   return failure.failed() ? failure.status.error : platform::kCompleteRun;
+}
+
+}  // namespace
+
+int RunMain(const ShortText& programDirectory, std::chrono::milliseconds lockRetry) {
+  RunFiles files;
+  files.lockRetry = lockRetry;
+  try {
+    return RunWithConfig(files, programDirectory);
+  } catch (const std::bad_alloc&) {
+    // The steps unwound have given back what they held; every page not yet
+    // published goes, as under any failure.
+    platform::DiscardAllPending();
+    platform::ReportOutOfMemory(Place::kAllocateMemory,
+                                files.working.empty() ? files.configPath.view() : std::string_view(files.working));
+    CloseInputs(files);
+    return platform::kOutOfMemory;
+  }
 }
 
 }  // namespace fbpage

@@ -144,8 +144,12 @@ std::string ReasonLine(const Failure& failure) {
 }
 
 void ReportFailure(const Failure& failure) {
-  WriteStandardOutput(RuntimeErrorLine(failure));
-  WriteStandardError(ReasonLine(failure));
+  std::string line = RuntimeErrorLine(failure);
+  // The journal keeps a line with a CR in it as data, not text: there the
+  // line ends with LF alone, marked as an error.
+  if (Journal().output) line = "<3>" + line.substr(0, line.size() - 2) + "\n";
+  WriteStandardOutput(line);
+  WriteErrorLine(Severity::kError, ReasonLine(failure));
 }
 
 }  // namespace fbpage::platform

@@ -360,7 +360,8 @@ Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const ShortText& url
 
 // Everything from the heading to the published page; the inputs are open.
 template <typename Inputs>
-Failure WritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const ShortText& urlPrefix) {
+Failure WritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const ShortText& urlPrefix,
+                  AreaTotals& totals) {
   FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(page, [&](char* space) {
                                   return ComposeAreaTitleLine(space, areaTitle);
                                 }), page.path));
@@ -368,7 +369,6 @@ Failure WritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, co
                                   return ComposeAreaHeadingLine(space, areaTitle);
                                 }), page.path));
 
-  AreaTotals totals;
   FBPAGE_RETURN_IF_FAILED(WriteEntries(inputs, page, urlPrefix, totals));
 
   const ShortText totalsLine = TotalsLine(totals);
@@ -382,17 +382,19 @@ Failure WritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, co
 
 template <typename Inputs>
 Failure OpenAndWritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const ShortText& urlPrefix,
-                         std::string pagePath) {
+                         std::string pagePath, AreaTotals& totals) {
   FBPAGE_RETURN_IF_FAILED(OpenInputs(inputs));
   FBPAGE_RETURN_IF_FAILED(CreatePage(page, std::move(pagePath), kAreaPagePlaces));
-  return WritePage(inputs, page, areaTitle, urlPrefix);
+  return WritePage(inputs, page, areaTitle, urlPrefix, totals);
 }
 
 // The area's inputs from their open to the published page.
 template <typename Inputs>
-Failure BuildPage(Inputs& inputs, const ShortText& areaTitle, const ShortText& urlPrefix, std::string pagePath) {
+Failure BuildPage(Inputs& inputs, const ShortText& areaTitle, const ShortText& urlPrefix, std::string pagePath,
+                  AreaTotals& totals) {
   PageFile page;
-  if (Failure failure = OpenAndWritePage(inputs, page, areaTitle, urlPrefix, std::move(pagePath)); failure.failed()) {
+  if (Failure failure = OpenAndWritePage(inputs, page, areaTitle, urlPrefix, std::move(pagePath), totals);
+      failure.failed()) {
     // The run ends here: drop the unfinished page and let go of the inputs.
     DropPage(page);
     CloseInputsQuietly(inputs);
@@ -404,13 +406,13 @@ Failure BuildPage(Inputs& inputs, const ShortText& areaTitle, const ShortText& u
 }  // namespace
 
 Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortText urlPrefix, std::string pagePath,
-                      platform::DirectoryNames& names, std::chrono::milliseconds lockRetry) {
+                      platform::DirectoryNames& names, std::chrono::milliseconds lockRetry, AreaReport& report) {
   // A current base wins over legacy files left beside it at the upgrade.
   if (platform::IsRegularFileWithContent(platform::ResolveName(ComposePath(basePath, ".shd"), names))) {
     CurrentInputs inputs;
     inputs.basePath = basePath;
     inputs.lockRetry = lockRetry;
-    return BuildPage(inputs, areaTitle, urlPrefix, std::move(pagePath));
+    return BuildPage(inputs, areaTitle, urlPrefix, std::move(pagePath), report.totals);
   }
   LegacyInputs inputs;
   inputs.basePath = basePath;
@@ -419,10 +421,13 @@ Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortTex
   // missing area; one that is there but does not open ends the run.
   const IoStatus opened = OpenIndexFile(platform::ResolveName(ComposePath(basePath, ".ixb"), names), inputs.index);
   if (!opened.ok()) {
-    if (platform::FoundNoRegularFile(opened)) return ShowLine(MissingAreaLine(ShortText(basePath)));
+    if (platform::FoundNoRegularFile(opened)) {
+      report.missing = true;
+      return ShowLine(MissingAreaLine(ShortText(basePath)));
+    }
     return Check(Place::kOpenIndexFile, opened, inputs.index.name);
   }
-  return BuildPage(inputs, areaTitle, urlPrefix, std::move(pagePath));
+  return BuildPage(inputs, areaTitle, urlPrefix, std::move(pagePath), report.totals);
 }
 
 }  // namespace fbpage

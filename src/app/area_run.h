@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "pages/page_lines.h"
 #include "platform/failure.h"
 #include "platform/file.h"
 #include "platform/range_lock.h"
@@ -24,9 +25,13 @@ using platform::Failure;
 // overwritten with a message, no page is written, and that is no failure;
 // an .ixb that is there but does not open is a failure. On a failure the
 // page keeps its previous content. Names not there as asked are looked up
-// in `names`, which the run keeps.
+// in `names`, which the run keeps. `report` tells whether the area was
+// missing, and its totals once its page is complete.
+struct AreaReport {
+  bool missing = false;
+  AreaTotals totals;
+};
 Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortText urlPrefix, std::string pagePath,
-                      platform::DirectoryNames& names,
-                      std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod);
+                      platform::DirectoryNames& names, std::chrono::milliseconds lockRetry, AreaReport& report);
 
 }  // namespace fbpage

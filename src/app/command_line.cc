@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "config/run_settings.h"
+
 #ifndef FBPAGE_VERSION
 #error "FBPAGE_VERSION must be the version of project()"
 #endif
@@ -120,6 +122,12 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   return ReadCommandLine(arguments);
+}
+
+std::string DefaultConfigPath(std::string_view fixedPath, const ShortText& programDirectory) {
+  if (!fixedPath.empty()) return std::string(fixedPath);
+  if (programDirectory.empty()) return {};
+  return std::string(ConfigFilePath(programDirectory).view());
 }
 
 std::string ConfigPathFor(const CommandLine& line, std::string_view defaultPath) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/short_text.h"
+
 namespace fbpage {
 
 enum class Request { kRun, kCheck, kHelp, kVersion, kUsageError };
@@ -31,6 +33,11 @@ CommandLine ReadCommandLine(std::span<const std::string_view> arguments);
 
 // The same from main's argc and argv (argv[0], the program, is no argument).
 CommandLine ReadCommandLine(int argc, const char* const* argv);
+
+// The configuration a run reads without -c: `fixedPath` when the build set
+// one (the package's), else fbpage.cfg in `programDirectory`, cut as every
+// composed path of the configuration is; empty when that is unknown.
+std::string DefaultConfigPath(std::string_view fixedPath, const ShortText& programDirectory);
 
 // The configuration a run reads: the one given, else `defaultPath`.
 std::string ConfigPathFor(const CommandLine& line, std::string_view defaultPath);

@@ -130,6 +130,13 @@ Failure DamageAt(Place place, IoStatus status, std::string_view fileName, std::s
   return failure;
 }
 
+std::string LocationText(const Failure& failure) {
+  const PlaceInfo& info = InfoFor(failure.place);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", info.segment, info.offset);
+  return text;
+}
+
 std::string RuntimeErrorLine(const Failure& failure) {
   const PlaceInfo& info = InfoFor(failure.place);
   char line[64];
@@ -141,6 +148,10 @@ std::string RuntimeErrorLine(const Failure& failure) {
 std::string ReasonLine(const Failure& failure) {
   return std::string("fbpage: ") + VerbFor(InfoFor(failure.place).operation) + " " + failure.fileName +
          ": " + Reason(failure) + "\n";
+}
+
+std::string OpenFailureLine(IoStatus status, std::string_view fileName) {
+  return ReasonLine(FailureAt(Place::kNone, status, fileName));
 }
 
 void ReportFailure(const Failure& failure) {

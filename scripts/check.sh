@@ -2,9 +2,9 @@
 # Builds fbpage from scratch with warnings as errors and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}  # JOBS=4 on a shared machine
 
-cmake -S . -B build/check -DCMAKE_BUILD_TYPE=Release -DFBPAGE_WERROR=ON
+cmake -S . -B build/check -DCMAKE_BUILD_TYPE=Release -DFBPAGE_WERROR=ON -DBUILD_TESTING=ON
 cmake --build build/check -j"$jobs"
 ctest --test-dir build/check --output-on-failure -j"$jobs"
 
@@ -12,7 +12,7 @@ ctest --test-dir build/check --output-on-failure -j"$jobs"
 # UndefinedBehaviorSanitizer; the first error stops the test that hit it.
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-cmake -S . -B build/check-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFBPAGE_WERROR=ON -DFBPAGE_SANITIZE=ON
+cmake -S . -B build/check-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFBPAGE_WERROR=ON -DFBPAGE_SANITIZE=ON -DBUILD_TESTING=ON
 cmake --build build/check-sanitize -j"$jobs"
 ctest --test-dir build/check-sanitize --output-on-failure -j"$jobs"
 

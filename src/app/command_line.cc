@@ -38,7 +38,8 @@ std::string HelpText(const ShortText& programDirectory) {
     text += "\n";
   }
   text +=
-      "Exit status: 0 every page written; 255 no configuration, or a signal; 2-6, 100, 101 a file operation failed\n"
+      "Exit status: 0 every page written; 255 no configuration, or a signal; 78 fbpage.ini is wrong;\n"
+      "  2-6, 100, 101 a file operation failed\n"
       "Manual: man fbpage\n";
   return text;
 }

@@ -6,6 +6,7 @@
 #include "app/area_run.h"
 #include "app/console_output.h"
 #include "app/page_file.h"
+#include "app/settings_file.h"
 #include "config/run_settings.h"
 #include "pages/index_page.h"
 #include "pages/page_lines.h"
@@ -33,6 +34,7 @@ struct RunFiles {
   PageFile index;
   std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod;
   platform::DirectoryNames names;  // of the file base directories, read once
+  Settings settings;               // from fbpage.ini, read before anything is written
 };
 
 Failure ReadConfigLine(RunFiles& files, ShortText& line) {
@@ -115,6 +117,13 @@ int RunMain(const ShortText& programDirectory, std::chrono::milliseconds lockRet
     }
     platform::CloseQuietly(files.config.file);
     return platform::kAnotherRun;
+  }
+  bool badSettings = false;
+  if (const Failure failure = LoadSettings(files.configPath.view(), files.settings, badSettings);
+      failure.failed() || badSettings) {
+    if (failure.failed() && !failure.interrupted()) platform::ReportFailure(failure);
+    platform::CloseQuietly(files.config.file);
+    return failure.failed() ? failure.status.error : platform::kBadSettings;
   }
   const Failure failure = Run(files);
   if (failure.failed() && !failure.interrupted()) platform::ReportFailure(failure);

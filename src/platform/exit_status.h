@@ -14,6 +14,7 @@ enum ExitStatus : int {
   kInvalidHandle = 6,
   kShortRead = 100,   // also any other read or positioning fault
   kShortWrite = 101,  // also a full disk and any other write fault
+  kBadSettings = 78,  // fbpage.ini unreadable or wrong (sysexits' EX_CONFIG); nothing written
   kConfigMissing = 255,
   kInterrupted = 255,  // a break from the keyboard, or SIGTERM / SIGHUP
   kAnotherRun = 255,   // another run of the same configuration holds it

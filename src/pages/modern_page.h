@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/settings.h"
 #include "pages/page_lines.h"
 #include "text/short_text.h"
 
@@ -24,6 +25,12 @@ namespace fbpage {
 struct PageLook {
   std::string_view language = "en";  // the pages' lang
   std::string_view stylesheet;       // the sysop's stylesheet to link; empty: the built-in one
+};
+
+// What a file's lines are made with: the area's URL prefix, and the layout.
+struct EntryLook {
+  ShortText urlPrefix;
+  Layout layout = Layout::kClassic;
 };
 
 // The built-in stylesheet, as it stands in every page that has no other.

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,9 +25,12 @@ std::size_t Count(const std::string& text, const std::string& part) {
 
 // The byte total of a classic page's totals line.
 std::string ClassicTotalBytes(const std::string& page) {
-  std::smatch match;
-  EXPECT_TRUE(std::regex_search(page, match, std::regex("total bytes: <b>([-0-9,]*)</b>")));
-  return match.size() > 1 ? match[1].str() : "";
+  const std::string start = "total bytes: <b>";
+  const std::size_t at = page.find(start);
+  EXPECT_NE(at, std::string::npos);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + start.size();
+  return page.substr(from, page.find("</b>", from) - from);
 }
 
 struct Seen {

@@ -4,13 +4,13 @@
 
 namespace fbpage {
 
-std::string CheckedAreaLine(std::string_view areaCode, const AreaReport& report) {
+std::string CheckedAreaLine(std::string_view areaCode, const AreaOutcome& outcome) {
   std::string line = "area " + std::string(areaCode) + ": ";
-  if (report.missing) return line + "no file base\n";
-  const std::int64_t files = report.totals.fileCount;
+  if (!outcome.written) return line + "no file base\n";
+  const std::int64_t files = outcome.totals.fileCount;
   line += GroupThousands(LongToText(files)).view();
   line += files == 1 ? " file, " : " files, ";
-  line += GroupThousands(LongToText(report.totals.totalBytes)).view();
+  line += GroupThousands(LongToText(outcome.totals.totalBytes)).view();
   return line + " bytes\n";
 }
 

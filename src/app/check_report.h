@@ -12,7 +12,7 @@ namespace fbpage {
 
 // "area UPLOADS: 4 files, 3,450,065 bytes" or "area NEWS: no file base",
 // with a line end.
-std::string CheckedAreaLine(std::string_view areaCode, const AreaReport& report);
+std::string CheckedAreaLine(std::string_view areaCode, const AreaOutcome& outcome);
 
 // "area GAMES: a run would fail here with status 2 at 0B3E:0027", with a
 // line end.

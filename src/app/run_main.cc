@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/area_run.h"
 #include "app/check_report.h"
@@ -10,6 +11,7 @@
 #include "app/settings_file.h"
 #include "config/run_settings.h"
 #include "pages/index_page.h"
+#include "pages/modern_page.h"
 #include "pages/page_lines.h"
 #include "platform/exit_status.h"
 #include "platform/failure.h"
@@ -36,10 +38,16 @@ struct RunFiles {
   std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod;
   platform::DirectoryNames names;  // of the file base directories, read once
   Settings settings;               // from fbpage.ini, read before anything is written
+  // The modern index page is written after the areas, from what became of each.
+  std::vector<AreaSummary> areas;
   bool check = false;              // see RunOptions
   bool quiet = false;
   Failure firstAreaFailure;        // of a check, which goes on after it
 };
+
+bool Modern(const RunFiles& files) { return files.settings.layout == Layout::kModern; }
+
+PageLook LookOf(const Settings& settings) { return {settings.language, settings.stylesheet}; }
 
 // A line of a check's report, on standard output.
 void Report(const RunFiles& files, const std::string& line) {
@@ -54,19 +62,24 @@ Failure PeekConfigEnd(RunFiles& files, bool& atEnd) {
   return Check(Place::kPeekConfigEnd, AtTextEnd(files.config, atEnd), files.configPath);
 }
 
-// One area line: its console line, its link on the index page, its page.
-// A missing area is no failure, but standard error says which and where,
-// so that a mistyped code does not go unseen under a timer.
+// One area line: its console line, its link on the classic index page, its
+// page; what became of it is kept for the modern index page.
 Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry& area) {
   FBPAGE_RETURN_IF_FAILED(ShowText(Compose(kProcessingText, area.areaCode.view())));
-  FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteIndexLink, PutComposedLine(files.index, [&](char* space) {
-                                  return ComposeIndexLinkLine(space, area.pageName, area.areaTitle);
-                                }), files.index.path));
+  AreaLook look{{area.urlPrefix, files.settings.layout}, LookOf(files.settings), std::string(settings.indexPageName.view())};
+  ShortText title = area.areaTitle;
+  if (Modern(files)) {
+    // A page's title and heading must not be empty: the area's code stands in.
+    if (title.empty()) title = area.areaCode;
+  } else {
+    FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteIndexLink, PutComposedLine(files.index, [&](char* space) {
+                                    return ComposeIndexLinkLine(space, area.pageName, area.areaTitle);
+                                  }), files.index.path));
+  }
   const std::string basePath = ComposePath(settings.fileBaseDir.view(), area.areaCode.view());
-  AreaReport report;
-  const Failure failure = BuildAreaPage(basePath, area.areaTitle, area.urlPrefix,
-                                        ComposePath(settings.outputDir.view(), area.pageName.view()), files.names,
-                                        files.lockRetry, report);
+  AreaOutcome outcome;
+  const Failure failure = BuildAreaPage(basePath, title, look, ComposePath(settings.outputDir.view(), area.pageName.view()),
+                                        files.names, outcome, files.lockRetry);
   // A check reports the area's failure and goes on, so that one check shows
   // every area's problem; a run ends.
   if (files.check && failure.failed() && !failure.interrupted()) {
@@ -76,12 +89,34 @@ Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry
     return {};
   }
   FBPAGE_RETURN_IF_FAILED(failure);
-  if (report.missing) {
+  // A missing area is no failure, but standard error says which and where,
+  // so that a mistyped code does not go unseen under a timer.
+  if (!outcome.written) {
     platform::WriteErrorLine(platform::Severity::kWarning, "fbpage: area " + std::string(area.areaCode.view()) +
                                                                ": no file base at " + basePath + "\n");
   }
-  Report(files, CheckedAreaLine(area.areaCode.view(), report));
+  Report(files, CheckedAreaLine(area.areaCode.view(), outcome));
+  if (Modern(files)) {
+    files.areas.push_back({std::string(area.pageName.view()), std::string(title.view()), outcome.written,
+                           outcome.totals, {}});
+  }
   return {};
+}
+
+Failure WriteIndexBytes(RunFiles& files, Place place, const std::string& bytes) {
+  return Check(place, WriteLineBytes(files.index.writer, bytes.data(), bytes.size()), files.index.path);
+}
+
+// The modern index page, one line per area, once every area is done.
+Failure WriteModernIndex(RunFiles& files, const RunSettings& settings) {
+  FBPAGE_RETURN_IF_FAILED(CreatePage(files.index, ComposePath(settings.outputDir.view(), settings.indexPageName.view()),
+                                     kIndexPagePlaces));
+  FBPAGE_RETURN_IF_FAILED(WriteIndexBytes(files, Place::kWriteIndexHeading, ModernIndexStart(LookOf(files.settings))));
+  for (const AreaSummary& area : files.areas) {
+    FBPAGE_RETURN_IF_FAILED(WriteIndexBytes(files, Place::kWriteIndexLink, ModernIndexLine(area)));
+  }
+  FBPAGE_RETURN_IF_FAILED(WriteIndexBytes(files, Place::kWriteIndexClosing, ModernIndexEnd()));
+  return FinishPage(files.index);
 }
 
 // Everything after the configuration has opened.
@@ -90,10 +125,12 @@ Failure Run(RunFiles& files) {
   FBPAGE_RETURN_IF_FAILED(
       Check(Place::kReadConfigHeader, ReadRunSettings(files.config, settings), files.configPath));
 
-  FBPAGE_RETURN_IF_FAILED(CreatePage(files.index, ComposePath(settings.outputDir.view(), settings.indexPageName.view()),
-                                     kIndexPagePlaces));
-  FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexHeading, ShortText(kIndexTitleLine)));
-  FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexHeading, ShortText(kIndexHeadingLine)));
+  if (!Modern(files)) {
+    FBPAGE_RETURN_IF_FAILED(CreatePage(
+        files.index, ComposePath(settings.outputDir.view(), settings.indexPageName.view()), kIndexPagePlaces));
+    FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexHeading, ShortText(kIndexTitleLine)));
+    FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexHeading, ShortText(kIndexHeadingLine)));
+  }
 
   // One line is always read after the header, then the end is tested.
   for (bool atEnd = false; !atEnd;) {
@@ -105,6 +142,7 @@ Failure Run(RunFiles& files) {
     FBPAGE_RETURN_IF_FAILED(PeekConfigEnd(files, atEnd));
   }
 
+  if (Modern(files)) return WriteModernIndex(files, settings);
   FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexClosing, ShortText(kBodyEndLine)));
   return FinishPage(files.index);
 }

@@ -1,6 +1,8 @@
 #include "app/area_run.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "app/console_output.h"
@@ -9,6 +11,7 @@
 #include "filebase/page_entry.h"
 #include "filebase/smb/current_reader.h"
 #include "pages/entry_lines.h"
+#include "pages/modern_page.h"
 #include "pages/page_lines.h"
 #include "platform/regular_file.h"
 
@@ -22,36 +25,64 @@ constexpr PagePlaces kAreaPagePlaces = {Place::kCreateAreaPage, Place::kCloseAre
 // The lines of one file, composed straight into the page's buffer. Only the
 // first write that fails is reported, so the lines pass on a plain status
 // and it is checked once.
-Failure WriteEntry(PageFile& page, const ShortText& urlPrefix, const PageEntry& entry) {
+Failure WriteEntry(PageFile& page, const EntryLook& look, const PageEntry& entry) {
   IoStatus status;
-  PutEntryLines([&](auto compose) { return (status = PutComposedLine(page, compose)).ok(); }, urlPrefix, entry);
+  PutEntryLines([&](auto compose) { return (status = PutComposedLine(page, compose)).ok(); }, look, entry);
   return Check(Place::kWriteAreaEntry, status, page.path);
 }
 
-// Everything from the heading to the published page, the reader's files
-// open: one entry at a time, from the reader to the page.
-template <typename Reader>
-Failure WritePage(Reader& reader, PageFile& page, const ShortText& areaTitle, const ShortText& urlPrefix) {
+// The heading lines: the classic two, or the modern page's start, whose
+// totals near the top are a placeholder at `totalsAt` until the end.
+Failure WriteHeading(PageFile& page, const AreaLook& look, const ShortText& areaTitle, std::uint64_t& totalsAt) {
+  if (look.entry.layout == Layout::kModern) {
+    const AreaPageStart start = ModernAreaStart(look.page, areaTitle.view(), look.indexPage);
+    totalsAt = WrittenSoFar(page.writer) + start.totalsAt;
+    DeferText(page.writer, totalsAt, kTotalsSlotSize);
+    return Check(Place::kWriteAreaHeading, WriteLineBytes(page.writer, start.lines.data(), start.lines.size()),
+                 page.path);
+  }
   FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(page, [&](char* space) {
                                   return ComposeAreaTitleLine(space, areaTitle);
                                 }), page.path));
-  FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(page, [&](char* space) {
-                                  return ComposeAreaHeadingLine(space, areaTitle);
-                                }), page.path));
-  AreaTotals totals;
-  PageEntry entry;
-  for (;;) {
-    bool done = false;
-    FBPAGE_RETURN_IF_FAILED(Next(reader, entry, done));
-    if (done) break;
-    FBPAGE_RETURN_IF_FAILED(WriteEntry(page, urlPrefix, entry));
-    totals.fileCount += 1;
-    totals.totalBytes += entry.bytes;
+  return Check(Place::kWriteAreaHeading, PutComposedLine(page, [&](char* space) {
+                 return ComposeAreaHeadingLine(space, areaTitle);
+               }), page.path);
+}
+
+// The closing lines with the totals; in the modern layout the totals near
+// the top too.
+Failure WriteClosing(PageFile& page, const AreaLook& look, const AreaTotals& totals, std::uint64_t totalsAt) {
+  if (look.entry.layout == Layout::kModern) {
+    const std::string end = ModernAreaEnd(totals, look.indexPage);
+    FBPAGE_RETURN_IF_FAILED(
+        Check(Place::kWriteAreaClosing, WriteLineBytes(page.writer, end.data(), end.size()), page.path));
+    const std::string slot = ModernTotalsSlot(totals);
+    return Check(Place::kWriteAreaClosing, PatchText(page.writer, totalsAt, slot.data(), slot.size()), page.path);
   }
   const ShortText totalsLine = TotalsLine(totals);
   for (const std::string_view line : {kSeparatorLine, totalsLine.view(), kSeparatorLine, kBodyEndLine}) {
     FBPAGE_RETURN_IF_FAILED(WritePageLine(page, Place::kWriteAreaClosing, ShortText(line)));
   }
+  return {};
+}
+
+// Everything from the heading to the published page, the reader's files
+// open: one entry at a time, from the reader to the page.
+template <typename Reader>
+Failure WritePage(Reader& reader, PageFile& page, const ShortText& areaTitle, const AreaLook& look,
+                  AreaTotals& totals) {
+  std::uint64_t totalsAt = 0;
+  FBPAGE_RETURN_IF_FAILED(WriteHeading(page, look, areaTitle, totalsAt));
+  PageEntry entry;
+  for (;;) {
+    bool done = false;
+    FBPAGE_RETURN_IF_FAILED(Next(reader, entry, done));
+    if (done) break;
+    FBPAGE_RETURN_IF_FAILED(WriteEntry(page, look.entry, entry));
+    totals.fileCount += 1;
+    totals.totalBytes += entry.bytes;
+  }
+  FBPAGE_RETURN_IF_FAILED(WriteClosing(page, look, totals, totalsAt));
   FBPAGE_RETURN_IF_FAILED(Close(reader));
   return FinishPage(page);
 }
@@ -59,30 +90,32 @@ Failure WritePage(Reader& reader, PageFile& page, const ShortText& areaTitle, co
 // The area's page from its reader, opened by `open`; on a failure the
 // unfinished page is dropped and the reader let go of.
 template <typename Reader, typename OpenReader>
-Failure BuildPage(Reader& reader, OpenReader open, const ShortText& areaTitle, const ShortText& urlPrefix,
-                  std::string pagePath) {
+Failure BuildPage(Reader& reader, OpenReader open, const ShortText& areaTitle, const AreaLook& look,
+                  std::string pagePath, AreaOutcome& outcome) {
   PageFile page;
   Failure failure = open(reader);
   if (!failure.failed()) failure = CreatePage(page, std::move(pagePath), kAreaPagePlaces);
-  if (!failure.failed()) failure = WritePage(reader, page, areaTitle, urlPrefix);
+  if (!failure.failed()) failure = WritePage(reader, page, areaTitle, look, outcome.totals);
   if (failure.failed()) {
     // The run ends here: drop the unfinished page and let go of the inputs.
     DropPage(page);
     CloseQuietly(reader);
     return failure;
   }
+  outcome.written = true;
   return ShowLine(ShortText(kAreaDoneText));
 }
 
 }  // namespace
 
-Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortText urlPrefix, std::string pagePath,
-                      platform::DirectoryNames& names, std::chrono::milliseconds lockRetry) {
+Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, const AreaLook& look, std::string pagePath,
+                      platform::DirectoryNames& names, AreaOutcome& outcome, std::chrono::milliseconds lockRetry) {
+  outcome = {};
   // A current base wins over legacy files left beside it at the upgrade.
   if (platform::IsRegularFileWithContent(platform::ResolveName(ComposePath(basePath, ".shd"), names))) {
     const auto reader = std::make_unique_for_overwrite<CurrentReader>();
     const auto open = [&](CurrentReader& current) { return Open(current, basePath, lockRetry); };
-    return BuildPage(*reader, open, areaTitle, urlPrefix, std::move(pagePath));
+    return BuildPage(*reader, open, areaTitle, look, std::move(pagePath), outcome);
   }
   const auto reader = std::make_unique_for_overwrite<LegacyReader>();
   // Only an index file that is not there, or no regular file, makes a
@@ -92,7 +125,7 @@ Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortTex
     return Check(Place::kOpenIndexFile, opened, reader->index.name);
   }
   const auto open = [](LegacyReader& legacy) { return Open(legacy); };
-  return BuildPage(*reader, open, areaTitle, urlPrefix, std::move(pagePath));
+  return BuildPage(*reader, open, areaTitle, look, std::move(pagePath), outcome);
 }
 
 }  // namespace fbpage

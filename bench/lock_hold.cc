@@ -5,7 +5,7 @@
 //
 //   lock_hold FBPAGE WORK_DIR [FILES...]
 //
-// FBPAGE is the program to time; WORK_DIR (an absolute path, for instance
+// FBPAGE is the program to time, copied beside each configuration; WORK_DIR (an absolute path, for instance
 // under /tmp: the 1,000,000-file base takes about 330 MB) gets one base and
 // one run directory per size, kept for the next time. FILES default to
 // 10,000, 100,000, 262,144 and 1,000,000. Prints the median of three runs
@@ -95,7 +95,7 @@ bool Held(int shd) {
   return probe.l_type != F_UNLCK;
 }
 
-Run TimeOne(const std::string& program, const std::string& runDir, const std::string& shdPath, int runCpu) {
+Run TimeOne(const std::string& runDir, const std::string& shdPath, int runCpu) {
   fs::remove(runDir + "/www/area.htm");
   const int shd = ::open(shdPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (shd < 0) Fail("cannot open " + shdPath);
@@ -104,8 +104,12 @@ Run TimeOne(const std::string& program, const std::string& runDir, const std::st
   if (pid < 0) Fail("cannot fork");
   if (pid == 0) {
     PinTo(runCpu);
-    const std::string config = runDir + "/fbpage.cfg";
-    ::execl(program.c_str(), program.c_str(), "--quiet", "-c", config.c_str(), static_cast<char*>(nullptr));
+    // The copy beside its configuration, which it reads without an option;
+    // its console lines go nowhere.
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0 || ::setsid() < 0) ::_exit(127);
+    const std::string copy = runDir + "/fbpage";
+    ::execl(copy.c_str(), copy.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   Clock::time_point first{}, last{};
@@ -154,14 +158,15 @@ int main(int argc, char** argv) {
     const std::string runDir = work + "/run-" + std::to_string(files);
     if (!fs::exists(base + "/AREA.shd")) WriteBase(base, files);
     fs::create_directories(runDir + "/www");
+    fs::copy_file(program, runDir + "/fbpage", fs::copy_options::overwrite_existing);
     std::FILE* config = std::fopen((runDir + "/fbpage.cfg").c_str(), "wb");
     if (config == nullptr) Fail("cannot write " + runDir + "/fbpage.cfg");
     std::fprintf(config, "%s/\r\n%s/www/\r\nindex.htm\r\nAREA area.htm /dl/ Area\r\n", base.c_str(), runDir.c_str());
     if (std::fclose(config) != 0) Fail("cannot write " + runDir + "/fbpage.cfg");
-    (void)TimeOne(program, runDir, base + "/AREA.shd", cpus[0]);  // the base into the page cache
+    (void)TimeOne(runDir, base + "/AREA.shd", cpus[0]);  // the base into the page cache
     std::vector<double> held, run;
     for (int i = 0; i < kRuns; ++i) {
-      const Run one = TimeOne(program, runDir, base + "/AREA.shd", cpus[0]);
+      const Run one = TimeOne(runDir, base + "/AREA.shd", cpus[0]);
       held.push_back(one.heldMs);
       run.push_back(one.runMs);
     }

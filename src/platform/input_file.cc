@@ -147,6 +147,15 @@ IoStatus ReadUpTo(InputFile& input, std::uint64_t position, char* buffer, std::s
   return PreadUpTo(input.file.fd, position, buffer, want, got);
 }
 
+void Prefetch(const InputFile& input, std::uint64_t position, std::size_t count) {
+  constexpr std::size_t kMost = 256;
+  constexpr std::size_t kLine = 64;
+  if (input.mapped == nullptr || position >= input.mappedSize) return;
+  const std::uint64_t end = std::min<std::uint64_t>(input.mappedSize, position + std::min(count, kMost));
+  // A prefetch never faults, even on a page the file no longer holds.
+  for (std::uint64_t at = position; at < end; at += kLine) __builtin_prefetch(input.mapped + at, 0, 1);
+}
+
 IoStatus ReadAt(InputFile& input, std::uint64_t position, char* buffer, std::size_t want) {
   std::size_t got = 0;
   const IoStatus status = ReadUpTo(input, position, buffer, want, got);

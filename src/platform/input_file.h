@@ -45,6 +45,13 @@ IoStatus ReadUpTo(InputFile& input, std::uint64_t position, char* buffer, std::s
 // Reads exactly `want` bytes at `position`; fewer there is kShortRead.
 IoStatus ReadAt(InputFile& input, std::uint64_t position, char* buffer, std::size_t want);
 
+// A hint that the `count` bytes at `position` (at most 256 of them count)
+// are to be read soon: where the file is mapped, they are asked of the
+// memory ahead of the read, so that reads in an order other than the
+// file's do not wait on the memory one after the other. Reads nothing, never
+// fails, and is no read for the fault seam.
+void Prefetch(const InputFile& input, std::uint64_t position, std::size_t count);
+
 // Lets go of the mapping and closes the file.
 IoStatus CloseInput(InputFile& input);
 // The same, ignoring the result: for inputs left open when a run ends early.

@@ -83,6 +83,8 @@ TEST_F(InputFileTest, ReadsAFileCutShortOrGrownAsItIsNow) {
   IoStatus status;
   ASSERT_EQ(Read(0, 10, status), bytes_.substr(0, 10));
   ASSERT_EQ(::truncate((dir_ / "input").c_str(), 4096), 0);
+  // A hint at pages the file no longer holds touches none of them.
+  Prefetch(input_, 2 * 4096, 256);
   EXPECT_EQ(Read(2 * 4096, 100, status), "");
   EXPECT_TRUE(status.ok());
   EXPECT_EQ(Read(4000, 200, status), bytes_.substr(4000, 96));

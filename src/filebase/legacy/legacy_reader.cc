@@ -16,9 +16,26 @@ Failure Open(LegacyReader& reader) {
   return OpenDataFile(platform::ResolveName(ComposePath(reader.basePath, ".dat"), *reader.names), reader.data);
 }
 
+namespace {
+
+// The records of the file a few places ahead in the index buffer are asked
+// of the memory now: in a directory sorted by name they lie all over the
+// .dat and the .exb.
+void PrefetchAhead(LegacyReader& reader) {
+  constexpr std::size_t kAhead = 8;
+  const IndexFile& index = reader.index;
+  if (index.end - index.start < (kAhead + 1) * IndexLayout::kSize) return;
+  const std::uint32_t dataOffset = DecodeIndexRecord(index.buffer + index.start + kAhead * IndexLayout::kSize).dataOffset;
+  platform::Prefetch(reader.data.file, dataOffset, DataLayout::kSize);
+  platform::Prefetch(reader.exb.file, ExtendedBlockStart(dataOffset), kExtendedBlockSize);
+}
+
+}  // namespace
+
 Failure Next(LegacyReader& reader, PageEntry& page, bool& done) {
   done = AtEnd(reader.index);
   if (done) return {};
+  PrefetchAhead(reader);
   FBPAGE_RETURN_IF_FAILED(ReadFileEntry(reader.index, reader.data, reader.entry));
   const FileEntry& file = reader.entry;
   if (file.hasExtended) {

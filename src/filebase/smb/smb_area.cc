@@ -47,7 +47,7 @@ Failure ReadOrder(Area& area) {
       std::transform(decoded.name.begin(), decoded.name.begin() + static_cast<std::ptrdiff_t>(length), folded,
                      Folded);
       const std::string_view name(folded, length);
-      area.order.push_back(OrderSlot{FoldedKey(name, 0), KeepRest(area.names, name), first + i});
+      area.order.push_back(OrderSlot{FoldedKey(name, 0), KeepRest(area.names, name), first + i, decoded.headerOffset});
     }
   }
   SortOrder(area.order, area.names);
@@ -146,7 +146,15 @@ Failure OpenArea(std::string_view basePath, Area& area, std::chrono::millisecond
 }
 
 Failure ReadEntry(Area& area, Entry& entry, bool& done) {
+  // Files a few places ahead are asked of the memory now: in the order of
+  // their names they lie all over the files.
+  constexpr std::size_t kAhead = 8;
   while (area.next < area.order.size()) {
+    if (area.next + kAhead < area.order.size()) {
+      const OrderSlot& ahead = area.order[area.next + kAhead];
+      platform::Prefetch(area.index, std::uint64_t{ahead.record} * IndexLayout::kSize, IndexLayout::kSize);
+      platform::Prefetch(area.headers, ahead.header, HeaderLayout::kSize);
+    }
     const std::uint32_t record = area.order[area.next++].record;
     char indexBytes[IndexLayout::kSize];
     FBPAGE_RETURN_IF_NOT_OK(Place::kReadBaseIndex,

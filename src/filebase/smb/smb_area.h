@@ -47,6 +47,7 @@ struct OrderSlot {
   std::uint32_t key;     // bytes 0-3, the first in the highest bits; 0 past the name's end
   std::uint32_t rest;    // where the rest lies in the kept names: a length byte, then the bytes
   std::uint32_t record;  // the record's place in .sid
+  std::uint32_t header;  // its header's offset in .shd, as the record said when ordered: a hint only
 };
 
 // The folded names' bytes from their fifth on, in chunks that never move

@@ -199,11 +199,6 @@ IoStatus ReadAt(File file, std::uint64_t position, char* buffer, std::size_t wan
 IoStatus ReadUpToAt(File file, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got) {
   got = 0;
   if (Injected(Operation::kRead, file.fd)) return StatusFromErrno(Operation::kRead, {});
-  return ReadAheadAt(file, position, buffer, want, got);
-}
-
-IoStatus ReadAheadAt(File file, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got) {
-  got = 0;
   while (got < want) {
     const ssize_t n = ::pread(file.fd, buffer + got, want - got, static_cast<off_t>(position + got));
     if (n < 0) {
@@ -212,13 +207,6 @@ IoStatus ReadAheadAt(File file, std::uint64_t position, char* buffer, std::size_
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
-IoStatus SetPosition(File file, std::uint64_t position) {
-  if (Injected(Operation::kPosition, file.fd) || ::lseek(file.fd, static_cast<off_t>(position), SEEK_SET) < 0) {
-    return StatusFromErrno(Operation::kPosition, {});
   }
   return {};
 }

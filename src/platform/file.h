@@ -81,13 +81,6 @@ IoStatus ReadAt(File file, std::uint64_t position, char* buffer, std::size_t wan
 // ends first (0 at or past its end).
 IoStatus ReadUpToAt(File file, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got);
 
-// As ReadUpToAt, but unseen by the fault seam: a read ahead of records that
-// are then taken with ReadHeld one by one, so the seam sees the reads of a
-// run as it would were each record read on its own, and a fault still shows
-// at its record.
-IoStatus ReadAheadAt(File file, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got);
-
-IoStatus SetPosition(File file, std::uint64_t position);
 IoStatus FileSize(File file, std::uint64_t& size);
 
 // Writes all bytes; a write that puts fewer is kShortWrite.

@@ -602,12 +602,13 @@ TEST_F(Hostile, TemporaryFilesOfEndedProcessesAreRemoved) {
 }
 
 // One area large enough that a run can be caught while it writes both its
-// pages, and old pages of both names.
+// pages even on a busy machine (about the most a 24-bit data offset
+// reaches), and old pages of both names.
 class SlowRun : public Site {
  protected:
   void SetUp() override {
     std::vector<TestFile> files;
-    for (int i = 0; i < 50000; ++i) {
+    for (int i = 0; i < 140000; ++i) {
       files.push_back({std::to_string(i).insert(0, 1, 'F') + ".TXT", "12345", "a file", {}});
     }
     Configure({"BIG big.htm /dl/ Big"});

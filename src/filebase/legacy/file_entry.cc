@@ -131,6 +131,10 @@ void DecodeFileEntry(const char* indexRecord, const char* dataRecord, FileEntry&
   entry.page.sizeText = fields.sizeText;
   entry.page.description = WithoutDisplayCodes(fields.description.view());
   entry.page.extended = {};
+  const UploadRecord upload = DecodeUploadRecord(dataRecord);
+  entry.page.uploadTime = record.uploadTime;
+  entry.page.downloads = upload.downloads;
+  entry.page.uploader = upload.uploader;
   entry.dataOffset = record.dataOffset;
   entry.hasExtended = MarksExtended(fields.extMarker);
 }

@@ -55,6 +55,18 @@ constexpr PlaceInfo kPlaces[] = {
     {kCloseBaseIndex, 0x0D15, 0x01DB, kClose},
     {kCloseBaseHeaders, 0x0D15, 0x01EE, kClose},
     {kOpenIndexFile, 0x0B3E, 0x0012, kOpen},
+    {kCreateNewPage, 0x0E20, 0x0012, kCreate},
+    {kWriteNewPage, 0x0E20, 0x0047, kWrite},
+    {kCloseNewPage, 0x0E20, 0x0089, kClose},
+    {kPublishNewPage, 0x0E20, 0x00A4, kPublish},
+    {kCreateFeed, 0x0E41, 0x0012, kCreate},
+    {kWriteFeed, 0x0E41, 0x0047, kWrite},
+    {kCloseFeed, 0x0E41, 0x0089, kClose},
+    {kPublishFeed, 0x0E41, 0x00A4, kPublish},
+    {kCreateListing, 0x0E63, 0x0012, kCreate},
+    {kWriteListing, 0x0E63, 0x0047, kWrite},
+    {kCloseListing, 0x0E63, 0x0089, kClose},
+    {kPublishListing, 0x0E63, 0x00A4, kPublish},
 };
 static_assert(std::size(kPlaces) == static_cast<std::size_t>(kCount));
 

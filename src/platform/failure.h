@@ -56,6 +56,18 @@ enum class Place : std::uint8_t {
   kCloseBaseIndex,
   kCloseBaseHeaders,
   kOpenIndexFile,  // an index file that is there but does not open
+  kCreateNewPage,
+  kWriteNewPage,
+  kCloseNewPage,
+  kPublishNewPage,
+  kCreateFeed,
+  kWriteFeed,
+  kCloseFeed,
+  kPublishFeed,
+  kCreateListing,  // the JSON listing
+  kWriteListing,
+  kCloseListing,
+  kPublishListing,
   kCount
 };
 

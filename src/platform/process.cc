@@ -1,11 +1,11 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-
 
 namespace fbpage::platform {
 
@@ -40,5 +40,7 @@ std::string ExecutablePath() {
 
 void WriteStandardOutput(std::string_view bytes) { WriteDescriptor(STDOUT_FILENO, bytes); }
 void WriteStandardError(std::string_view bytes) { WriteDescriptor(STDERR_FILENO, bytes); }
+
+std::int64_t SecondsSinceEpoch() { return static_cast<std::int64_t>(::time(nullptr)); }
 
 }  // namespace fbpage::platform

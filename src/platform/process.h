@@ -1,6 +1,7 @@
 // The process itself: where its program file is, its standard streams.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,8 @@ std::string ExecutablePath();
 void WriteDescriptor(int fd, std::string_view bytes);
 void WriteStandardOutput(std::string_view bytes);
 void WriteStandardError(std::string_view bytes);
+
+// The time now, in seconds since 1970-01-01 UTC.
+std::int64_t SecondsSinceEpoch();
 
 }  // namespace fbpage::platform

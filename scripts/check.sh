@@ -37,6 +37,9 @@ for target in config text_reader file_entry extended run smb; do
   rm -rf "$corpus"
 done
 
+# The modern layout's pages: the Nu HTML checker and a headless Chromium.
+bash scripts/check_pages.sh build/check
+
 # The manual page, configured with the version of project(), renders without
 # a single warning (a test checks that it explains every location pair); the
 # README shows the same version; an install puts the program, its example

@@ -200,9 +200,9 @@ void CloseInputsQuietly(CurrentInputs& inputs) { smb::CloseAreaQuietly(inputs.ar
 // The lines of one file, composed straight into the page's buffer. Only the
 // first write that fails is reported, so the lines pass on a plain status
 // and it is checked once.
-Failure WriteEntry(PageFile& page, const ShortText& urlPrefix, const PackedEntry& entry) {
+Failure WriteEntry(PageFile& page, const EntryLook& look, const PackedEntry& entry) {
   IoStatus status;
-  PutEntryLines([&](auto compose) { return (status = PutComposedLine(page, compose)).ok(); }, urlPrefix, entry);
+  PutEntryLines([&](auto compose) { return (status = PutComposedLine(page, compose)).ok(); }, look, entry);
   return Check(Place::kWriteAreaEntry, status, page.path);
 }
 
@@ -226,11 +226,11 @@ std::function<bool(EntryBlock&)> BlockFiller(Next next, Failure& failure) {
   };
 }
 
-Failure WriteStream(EntryStream& stream, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
+Failure WriteStream(EntryStream& stream, PageFile& page, const EntryLook& look, AreaTotals& totals) {
   PackedEntry entry;
   Failure failure;
   while (stream.Next(entry, failure)) {
-    FBPAGE_RETURN_IF_FAILED(WriteEntry(page, urlPrefix, entry));
+    FBPAGE_RETURN_IF_FAILED(WriteEntry(page, look, entry));
     totals.fileCount += 1;
     totals.totalBytes += entry.bytes;
   }
@@ -243,7 +243,7 @@ Failure WriteStream(EntryStream& stream, PageFile& page, const ShortText& urlPre
 // The handoffs' blocks are not cleared first: only the bytes packed are read,
 // and a small area touches only the memory of its first block.
 template <typename Inputs, typename Read, typename Finish>
-Failure ReadInTwoAndWrite(Inputs& inputs, Read read, Finish finish, PageFile& page, const ShortText& urlPrefix,
+Failure ReadInTwoAndWrite(Inputs& inputs, Read read, Finish finish, PageFile& page, const EntryLook& look,
                           AreaTotals& totals) {
   const auto files = std::make_unique_for_overwrite<EntryHandoff>();
   EntryStream fileStream(*files, BlockFiller([&inputs, read](PackedEntry& entry, Failure& failure) {
@@ -258,7 +258,7 @@ Failure ReadInTwoAndWrite(Inputs& inputs, Read read, Finish finish, PageFile& pa
                        }
                        return true;
                      }, entries->readFailure));
-  return WriteStream(stream, page, urlPrefix, totals);
+  return WriteStream(stream, page, look, totals);
 }
 
 // The entry of the records NextRecords gave, decoded on a worker, with its
@@ -306,13 +306,13 @@ std::size_t WorkersFor(std::uint64_t files, std::size_t most) {
 // written here: false when the threads could not start (nothing is read).
 template <typename Read, typename Finish>
 bool WriteOnWorkers(std::size_t workers, std::size_t fillTo, Read read, Finish finish, PageFile& page,
-                    const ShortText& urlPrefix, AreaTotals& totals, Failure& failure) {
+                    const EntryLook& look, AreaTotals& totals, Failure& failure) {
   Failure readFailure;
   const auto fill = BlockFiller(read, readFailure);
   const auto write = [&page](const char* bytes, std::size_t count) {
     return Check(Place::kWriteAreaEntry, WriteLineBytes(page.writer, bytes, count), page.path);
   };
-  return ComposeOnWorkers(workers, fillTo, fill, readFailure, finish, write, urlPrefix, totals, failure);
+  return ComposeOnWorkers(workers, fillTo, fill, readFailure, finish, write, look, totals, failure);
 }
 
 // A legacy file's records (163 bytes packed) compose to some 300 bytes, and
@@ -321,7 +321,7 @@ bool WriteOnWorkers(std::size_t workers, std::size_t fillTo, Read read, Finish f
 // file packs its text as read, about what it composes to.
 constexpr std::size_t kRecordsFill = 48 * 1024;
 
-Failure WriteEntries(LegacyInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
+Failure WriteEntries(LegacyInputs& inputs, PageFile& page, const EntryLook& look, AreaTotals& totals) {
   if (const std::size_t workers = WorkersFor(inputs.index.size / IndexLayout::kSize, kMostWorkers); workers != 0) {
     std::vector<platform::MappedPtr<ExtendedReader>> readers;
     for (std::size_t w = 0; w < workers; ++w) readers.push_back(platform::MakeMapped<ExtendedReader>());
@@ -330,16 +330,16 @@ Failure WriteEntries(LegacyInputs& inputs, PageFile& page, const ShortText& urlP
       return FinishOnWorker(inputs, *readers[w], entry, first);
     };
     Failure failure;
-    if (WriteOnWorkers(workers, kRecordsFill, read, finish, page, urlPrefix, totals, failure)) return failure;
+    if (WriteOnWorkers(workers, kRecordsFill, read, finish, page, look, totals, failure)) return failure;
   }
-  return ReadInTwoAndWrite(inputs, NextRecord, AddExtended, page, urlPrefix, totals);
+  return ReadInTwoAndWrite(inputs, NextRecord, AddExtended, page, look, totals);
 }
 
 // A current-format area's files are read by one thread, which is the slower
 // side with a few workers giving them their page form.
 constexpr std::size_t kMostCurrentWorkers = 3;
 
-Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
+Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const EntryLook& look, AreaTotals& totals) {
   if (const std::size_t workers = WorkersFor(inputs.area.order.size(), kMostCurrentWorkers); workers != 0) {
     std::vector<platform::MappedPtr<PageForm>> forms;
     for (std::size_t w = 0; w < workers; ++w) forms.push_back(platform::MakeMapped<PageForm>());
@@ -349,68 +349,97 @@ Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const ShortText& url
       return Failure{};
     };
     Failure failure;
-    if (WriteOnWorkers(workers, EntryBlock::kSize, read, finish, page, urlPrefix, totals, failure)) return failure;
+    if (WriteOnWorkers(workers, EntryBlock::kSize, read, finish, page, look, totals, failure)) return failure;
   }
   const auto toPageForm = [](CurrentInputs& current, PackedEntry& entry, const EntryStream&) {
     ToPageForm(current.form, entry);
     return Failure{};
   };
-  return ReadInTwoAndWrite(inputs, NextFile, toPageForm, page, urlPrefix, totals);
+  return ReadInTwoAndWrite(inputs, NextFile, toPageForm, page, look, totals);
 }
 
-// Everything from the heading to the published page; the inputs are open.
-template <typename Inputs>
-Failure WritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const ShortText& urlPrefix) {
+// The heading lines: the classic two, or the modern page's start, whose
+// totals near the top are a placeholder at `totalsAt` until the end.
+Failure WriteHeading(PageFile& page, const AreaLook& look, const ShortText& areaTitle, std::uint64_t& totalsAt) {
+  if (look.entry.layout == Layout::kModern) {
+    const AreaPageStart start = ModernAreaStart(look.page, areaTitle.view(), look.indexPage);
+    totalsAt = WrittenSoFar(page.writer) + start.totalsAt;
+    DeferText(page.writer, totalsAt, kTotalsSlotSize);
+    return Check(Place::kWriteAreaHeading, WriteLineBytes(page.writer, start.lines.data(), start.lines.size()),
+                 page.path);
+  }
   FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(page, [&](char* space) {
                                   return ComposeAreaTitleLine(space, areaTitle);
                                 }), page.path));
-  FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(page, [&](char* space) {
-                                  return ComposeAreaHeadingLine(space, areaTitle);
-                                }), page.path));
+  return Check(Place::kWriteAreaHeading, PutComposedLine(page, [&](char* space) {
+                 return ComposeAreaHeadingLine(space, areaTitle);
+               }), page.path);
+}
 
-  AreaTotals totals;
-  FBPAGE_RETURN_IF_FAILED(WriteEntries(inputs, page, urlPrefix, totals));
-
+// The closing lines with the totals; in the modern layout the totals near
+// the top too.
+Failure WriteClosing(PageFile& page, const AreaLook& look, const AreaTotals& totals, std::uint64_t totalsAt) {
+  if (look.entry.layout == Layout::kModern) {
+    const std::string end = ModernAreaEnd(totals, look.indexPage);
+    FBPAGE_RETURN_IF_FAILED(
+        Check(Place::kWriteAreaClosing, WriteLineBytes(page.writer, end.data(), end.size()), page.path));
+    const std::string slot = ModernTotalsSlot(totals);
+    return Check(Place::kWriteAreaClosing, PatchText(page.writer, totalsAt, slot.data(), slot.size()), page.path);
+  }
   const ShortText totalsLine = TotalsLine(totals);
   for (const std::string_view line : {kSeparatorLine, totalsLine.view(), kSeparatorLine, kBodyEndLine}) {
     FBPAGE_RETURN_IF_FAILED(WritePageLine(page, Place::kWriteAreaClosing, ShortText(line)));
   }
+  return {};
+}
 
+// Everything from the heading to the published page; the inputs are open.
+template <typename Inputs>
+Failure WritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const AreaLook& look,
+                  AreaTotals& totals) {
+  std::uint64_t totalsAt = 0;
+  FBPAGE_RETURN_IF_FAILED(WriteHeading(page, look, areaTitle, totalsAt));
+  FBPAGE_RETURN_IF_FAILED(WriteEntries(inputs, page, look.entry, totals));
+  FBPAGE_RETURN_IF_FAILED(WriteClosing(page, look, totals, totalsAt));
   FBPAGE_RETURN_IF_FAILED(CloseInputs(inputs));
   return FinishPage(page);
 }
 
 template <typename Inputs>
-Failure OpenAndWritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const ShortText& urlPrefix,
-                         std::string pagePath) {
+Failure OpenAndWritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const AreaLook& look,
+                         std::string pagePath, AreaTotals& totals) {
   FBPAGE_RETURN_IF_FAILED(OpenInputs(inputs));
   FBPAGE_RETURN_IF_FAILED(CreatePage(page, std::move(pagePath), kAreaPagePlaces));
-  return WritePage(inputs, page, areaTitle, urlPrefix);
+  return WritePage(inputs, page, areaTitle, look, totals);
 }
 
 // The area's inputs from their open to the published page.
 template <typename Inputs>
-Failure BuildPage(Inputs& inputs, const ShortText& areaTitle, const ShortText& urlPrefix, std::string pagePath) {
+Failure BuildPage(Inputs& inputs, const ShortText& areaTitle, const AreaLook& look, std::string pagePath,
+                  AreaOutcome& outcome) {
   PageFile page;
-  if (Failure failure = OpenAndWritePage(inputs, page, areaTitle, urlPrefix, std::move(pagePath)); failure.failed()) {
+  if (Failure failure = OpenAndWritePage(inputs, page, areaTitle, look, std::move(pagePath), outcome.totals);
+      failure.failed()) {
     // The run ends here: drop the unfinished page and let go of the inputs.
     DropPage(page);
     CloseInputsQuietly(inputs);
     return failure;
   }
+  outcome.written = true;
   return ShowLine(ShortText(kAreaDoneText));
 }
 
 }  // namespace
 
-Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortText urlPrefix, std::string pagePath,
-                      platform::DirectoryNames& names, std::chrono::milliseconds lockRetry) {
+Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, const AreaLook& look, std::string pagePath,
+                      platform::DirectoryNames& names, AreaOutcome& outcome, std::chrono::milliseconds lockRetry) {
+  outcome = {};
   // A current base wins over legacy files left beside it at the upgrade.
   if (platform::IsRegularFileWithContent(platform::ResolveName(ComposePath(basePath, ".shd"), names))) {
     CurrentInputs inputs;
     inputs.basePath = basePath;
     inputs.lockRetry = lockRetry;
-    return BuildPage(inputs, areaTitle, urlPrefix, std::move(pagePath));
+    return BuildPage(inputs, areaTitle, look, std::move(pagePath), outcome);
   }
   LegacyInputs inputs;
   inputs.basePath = basePath;
@@ -422,7 +451,7 @@ Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortTex
     if (platform::FoundNoRegularFile(opened)) return ShowLine(MissingAreaLine(ShortText(basePath)));
     return Check(Place::kOpenIndexFile, opened, inputs.index.name);
   }
-  return BuildPage(inputs, areaTitle, urlPrefix, std::move(pagePath));
+  return BuildPage(inputs, areaTitle, look, std::move(pagePath), outcome);
 }
 
 }  // namespace fbpage

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/area_run.h"
 #include "app/console_output.h"
@@ -9,6 +10,7 @@
 #include "app/settings_file.h"
 #include "config/run_settings.h"
 #include "pages/index_page.h"
+#include "pages/modern_page.h"
 #include "pages/page_lines.h"
 #include "platform/exit_status.h"
 #include "platform/failure.h"
@@ -35,7 +37,13 @@ struct RunFiles {
   std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod;
   platform::DirectoryNames names;  // of the file base directories, read once
   Settings settings;               // from fbpage.ini, read before anything is written
+  // The modern index page is written after the areas, from what became of each.
+  std::vector<AreaSummary> areas;
 };
+
+bool Modern(const RunFiles& files) { return files.settings.layout == Layout::kModern; }
+
+PageLook LookOf(const Settings& settings) { return {settings.language, settings.stylesheet}; }
 
 Failure ReadConfigLine(RunFiles& files, ShortText& line) {
   return Check(Place::kReadConfigLine, ReadTextLine(files.config, line), files.configPath.view());
@@ -45,14 +53,45 @@ Failure PeekConfigEnd(RunFiles& files, bool& atEnd) {
   return Check(Place::kPeekConfigEnd, AtTextEnd(files.config, atEnd), files.configPath.view());
 }
 
-// One area line: its console line, its link on the index page, its page.
+// One area line: its console line, its link on the classic index page, its
+// page; what became of it is kept for the modern index page.
 Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry& area) {
   FBPAGE_RETURN_IF_FAILED(ShowText(Compose(kProcessingText, area.areaCode.view())));
-  FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteIndexLink, PutComposedLine(files.index, [&](char* space) {
-                                  return ComposeIndexLinkLine(space, area.pageName, area.areaTitle);
-                                }), files.index.path));
-  return BuildAreaPage(ComposePath(settings.fileBaseDir.view(), area.areaCode.view()), area.areaTitle, area.urlPrefix,
-                       ComposePath(settings.outputDir.view(), area.pageName.view()), files.names, files.lockRetry);
+  AreaLook look{{area.urlPrefix, files.settings.layout}, LookOf(files.settings), std::string(settings.indexPageName.view())};
+  ShortText title = area.areaTitle;
+  if (Modern(files)) {
+    // A page's title and heading must not be empty: the area's code stands in.
+    if (title.empty()) title = area.areaCode;
+  } else {
+    FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteIndexLink, PutComposedLine(files.index, [&](char* space) {
+                                    return ComposeIndexLinkLine(space, area.pageName, area.areaTitle);
+                                  }), files.index.path));
+  }
+  AreaOutcome outcome;
+  FBPAGE_RETURN_IF_FAILED(BuildAreaPage(ComposePath(settings.fileBaseDir.view(), area.areaCode.view()), title, look,
+                                        ComposePath(settings.outputDir.view(), area.pageName.view()), files.names,
+                                        outcome, files.lockRetry));
+  if (Modern(files)) {
+    files.areas.push_back({std::string(area.pageName.view()), std::string(title.view()), outcome.written,
+                           outcome.totals, {}});
+  }
+  return {};
+}
+
+Failure WriteIndexBytes(RunFiles& files, Place place, const std::string& bytes) {
+  return Check(place, WriteLineBytes(files.index.writer, bytes.data(), bytes.size()), files.index.path);
+}
+
+// The modern index page, one line per area, once every area is done.
+Failure WriteModernIndex(RunFiles& files, const RunSettings& settings) {
+  FBPAGE_RETURN_IF_FAILED(CreatePage(files.index, ComposePath(settings.outputDir.view(), settings.indexPageName.view()),
+                                     kIndexPagePlaces));
+  FBPAGE_RETURN_IF_FAILED(WriteIndexBytes(files, Place::kWriteIndexHeading, ModernIndexStart(LookOf(files.settings))));
+  for (const AreaSummary& area : files.areas) {
+    FBPAGE_RETURN_IF_FAILED(WriteIndexBytes(files, Place::kWriteIndexLink, ModernIndexLine(area)));
+  }
+  FBPAGE_RETURN_IF_FAILED(WriteIndexBytes(files, Place::kWriteIndexClosing, ModernIndexEnd()));
+  return FinishPage(files.index);
 }
 
 // Everything after the configuration has opened.
@@ -61,10 +100,12 @@ Failure Run(RunFiles& files) {
   FBPAGE_RETURN_IF_FAILED(
       Check(Place::kReadConfigHeader, ReadRunSettings(files.config, settings), files.configPath.view()));
 
-  FBPAGE_RETURN_IF_FAILED(CreatePage(files.index, ComposePath(settings.outputDir.view(), settings.indexPageName.view()),
-                                     kIndexPagePlaces));
-  FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexHeading, ShortText(kIndexTitleLine)));
-  FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexHeading, ShortText(kIndexHeadingLine)));
+  if (!Modern(files)) {
+    FBPAGE_RETURN_IF_FAILED(CreatePage(
+        files.index, ComposePath(settings.outputDir.view(), settings.indexPageName.view()), kIndexPagePlaces));
+    FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexHeading, ShortText(kIndexTitleLine)));
+    FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexHeading, ShortText(kIndexHeadingLine)));
+  }
 
   // One line is always read after the header, then the end is tested.
   for (bool atEnd = false; !atEnd;) {
@@ -76,6 +117,7 @@ Failure Run(RunFiles& files) {
     FBPAGE_RETURN_IF_FAILED(PeekConfigEnd(files, atEnd));
   }
 
+  if (Modern(files)) return WriteModernIndex(files, settings);
   FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexClosing, ShortText(kBodyEndLine)));
   return FinishPage(files.index);
 }

@@ -107,6 +107,52 @@ std::string ReadBaseUrl(std::string_view value, int line, Settings& settings) {
   return {};
 }
 
+std::string ReadLayout(std::string_view value, Layout& layout) {
+  if (value == "classic") {
+    layout = Layout::kClassic;
+  } else if (value == "modern") {
+    layout = Layout::kModern;
+  } else {
+    return "layout must be classic or modern, not \"" + std::string(value) + "\"";
+  }
+  return {};
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A language tag as HTML's lang takes it: subtags of 1 to 8 ASCII letters
+// and digits joined by "-", the first of 2 to 8 letters ("en", "de-CH",
+// "sr-Latn-RS").
+std::string ReadLanguage(std::string_view value, std::string& language) {
+  const std::string fault = "language must be a language tag such as en or de-CH, not \"" + std::string(value) + "\"";
+  std::size_t start = 0;
+  for (std::size_t part = 0; start <= value.size(); ++part) {
+    std::size_t end = value.find('-', start);
+    if (end == std::string_view::npos) end = value.size();
+    const std::string_view subtag = value.substr(start, end - start);
+    if (subtag.empty() || subtag.size() > 8 || (part == 0 && subtag.size() < 2)) return fault;
+    for (const char c : subtag) {
+      if (!IsAsciiLetter(c) && !(part > 0 && IsAsciiDigit(c))) return fault;
+    }
+    start = end + 1;
+  }
+  language = value;
+  return {};
+}
+
+// The address of a stylesheet, as a link on each page holds it.
+std::string ReadStylesheet(std::string_view value, std::string& stylesheet) {
+  if (value.empty()) return "an empty stylesheet address";
+  for (const char c : value) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>' || c == '\\') {
+      return "stylesheet holds a character a URL cannot hold";
+    }
+  }
+  stylesheet = value;
+  return {};
+}
+
 struct Key {
   std::string_view section;
   std::string_view name;
@@ -116,6 +162,9 @@ struct Key {
 // Every setting of fbpage.ini but those of [area:CODE]. A new setting is a
 // row here and its field in Settings.
 constexpr Key kKeys[] = {
+    {"pages", "layout", [](std::string_view v, int, Settings& s) { return ReadLayout(v, s.layout); }},
+    {"pages", "language", [](std::string_view v, int, Settings& s) { return ReadLanguage(v, s.language); }},
+    {"pages", "stylesheet", [](std::string_view v, int, Settings& s) { return ReadStylesheet(v, s.stylesheet); }},
     {"pages", "columns", [](std::string_view v, int, Settings& s) { return ReadColumns(v, s.columns); }},
     {"pages", "date_format",
      [](std::string_view v, int, Settings& s) {

@@ -20,6 +20,10 @@ enum class Column : std::uint8_t { kDate, kDownloads, kUploader };
 // legacy area in index order, a current-format area by index name).
 enum class Order : std::uint8_t { kDefault, kName, kNewest, kIndex };
 
+// How the pages look. kClassic: the pages as they always were; kModern:
+// HTML5 pages that read on any screen (pages/modern_page.h).
+enum class Layout : std::uint8_t { kClassic, kModern };
+
 // A file the settings ask to be written into the output directory, and the
 // line that names it (0: not asked for).
 struct OutputName {
@@ -38,6 +42,9 @@ struct AreaSettings {
 struct Settings {
   bool present = false;  // fbpage.ini was there
   // [pages]
+  Layout layout = Layout::kClassic;
+  std::string language = "en";  // the modern pages' lang
+  std::string stylesheet;       // linked by the modern pages; empty: their built-in one
   std::vector<Column> columns;
   std::string dateFormat;  // a strftime pattern; empty: the ISO 8601 date
   Order order = Order::kDefault;

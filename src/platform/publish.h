@@ -19,6 +19,10 @@ struct PendingFile {
   // mirrors and caches see no new file.
   File old;
   std::uint64_t written = 0;
+  // A range written first as a placeholder and patched before the close: it
+  // is compared when patched, not when first written.
+  std::uint64_t deferredAt = 0;
+  std::size_t deferredCount = 0;
 };
 
 // Creates an empty temporary file in the directory of `finalName`. It takes
@@ -30,6 +34,14 @@ IoStatus CreatePending(std::string_view finalName, PendingFile& pending);
 // would replace. A comparison that cannot read is no failure: the file then
 // counts as changed.
 IoStatus WritePending(PendingFile& pending, const char* bytes, std::size_t count);
+
+// Leaves the `count` bytes at `at`, not yet written, out of the comparison
+// until PatchPending writes them.
+void DeferComparing(PendingFile& pending, std::uint64_t at, std::size_t count);
+
+// Writes `count` bytes at `at` over bytes already written, and compares
+// them with the file it would replace.
+IoStatus PatchPending(PendingFile& pending, std::uint64_t at, const char* bytes, std::size_t count);
 
 // Renames the closed temporary file to `finalName`; when it has exactly the
 // bytes of the file there, removes it instead and leaves that file untouched.

@@ -57,6 +57,18 @@ TEST(ParseSettingsTest, ReadsEverySettingOfAFullFile) {
   EXPECT_EQ(s.jsonFile.line, 19);
 }
 
+TEST(ParseSettingsTest, ReadsTheLayoutAndWhatTheModernPagesDeclare) {
+  const Settings s = Parsed("[pages]\nlayout = modern\nlanguage = sr-Latn-RS\nstylesheet = /css/bbs.css?v=2&x=1\n");
+  EXPECT_EQ(s.layout, Layout::kModern);
+  EXPECT_EQ(s.language, "sr-Latn-RS");
+  EXPECT_EQ(s.stylesheet, "/css/bbs.css?v=2&x=1");
+  EXPECT_EQ(Parsed("[pages]\nlayout = classic\n").layout, Layout::kClassic);
+  const Settings defaults = Parsed("[pages]\n");
+  EXPECT_EQ(defaults.layout, Layout::kClassic);
+  EXPECT_EQ(defaults.language, "en");
+  EXPECT_EQ(defaults.stylesheet, "");
+}
+
 TEST(ParseSettingsTest, AnEmptyFileKeepsEveryDefault) {
   const Settings s = Parsed("; nothing set\n\n");
   EXPECT_TRUE(s.present);
@@ -117,6 +129,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "base_url must be an absolute http or https URL, not \"/files/\""},
         BadCase{"base_url_without_host", "[feed]\nbase_url = https:///x\n", 2,
                 "base_url must be an absolute http or https URL, not \"https:///x\""},
+        BadCase{"bad_layout", "[pages]\nlayout = Modern\n", 2, "layout must be classic or modern, not \"Modern\""},
+        BadCase{"language_with_a_space", "[pages]\nlanguage = en US\n", 2,
+                "language must be a language tag such as en or de-CH, not \"en US\""},
+        BadCase{"language_of_one_letter", "[pages]\nlanguage = e\n", 2,
+                "language must be a language tag such as en or de-CH, not \"e\""},
+        BadCase{"language_with_an_empty_subtag", "[pages]\nlanguage = de--CH\n", 2,
+                "language must be a language tag such as en or de-CH, not \"de--CH\""},
+        BadCase{"language_with_a_quote", "[pages]\nlanguage = en\"\n", 2,
+                "language must be a language tag such as en or de-CH, not \"en\"\""},
+        BadCase{"empty_stylesheet", "[pages]\nstylesheet =\n", 2, "an empty stylesheet address"},
+        BadCase{"stylesheet_with_a_quote", "[pages]\nstylesheet = a\"b.css\n", 2,
+                "stylesheet holds a character a URL cannot hold"},
         BadCase{"feed_without_base_url", "[feed]\nfile = new.xml\n", 2,
                 "a feed needs base_url in [feed]: its links must be absolute"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });

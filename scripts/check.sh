@@ -81,7 +81,8 @@ else
 fi
 rm -rf "$install_dir"
 
-# The Debian package holds exactly these files (tests/package runs it).
+# The Debian package holds exactly these files (tests/package installs it),
+# and lintian finds neither an error nor a warning in it.
 rm -f build/check/fbpage_*.deb
 if ! cpack_output=$(cd build/check && cpack -G DEB 2>&1); then
   printf '%s\n' "$cpack_output" >&2
@@ -91,16 +92,26 @@ fi
 deb=build/check/fbpage_${version}_$(dpkg --print-architecture).deb
 package_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { $3 = $4 = $5 = ""; print }' | tr -s ' ' | sort)
 expected_files=$(sort <<'EOF'
--rwxr-xr-x root/root ./opt/fbpage/bin/fbpage
--rw-r--r-- root/root ./opt/fbpage/bin/fbpage.cfg.example
--rw-r--r-- root/root ./opt/fbpage/share/doc/fbpage/fbpage.service
--rw-r--r-- root/root ./opt/fbpage/share/doc/fbpage/fbpage.timer
+-rw-r--r-- root/root ./etc/fbpage/fbpage.cfg
+-rw-r--r-- root/root ./lib/systemd/system/fbpage.service
+-rw-r--r-- root/root ./lib/systemd/system/fbpage.timer
+-rwxr-xr-x root/root ./usr/bin/fbpage
+-rw-r--r-- root/root ./usr/share/doc/fbpage/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/fbpage/copyright
 -rw-r--r-- root/root ./usr/share/man/man1/fbpage.1.gz
-lrwxrwxrwx root/root ./usr/bin/fbpage -> ../../opt/fbpage/bin/fbpage
 EOF
 )
 if [ "$package_files" != "$expected_files" ]; then
   diff <(printf '%s\n' "$expected_files") <(printf '%s\n' "$package_files") >&2 || true
   echo "check: $deb does not hold the expected files" >&2
   exit 1
+fi
+if command -v lintian >/dev/null; then
+  if ! lintian_output=$(lintian --fail-on error,warning "$deb" 2>&1); then
+    printf '%s\n' "$lintian_output" >&2
+    echo "check: lintian finds fault with $deb" >&2
+    exit 1
+  fi
+else
+  echo "check: lintian is not installed (Debian's lintian); $deb is not checked by it"
 fi

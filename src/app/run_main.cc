@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/area_run.h"
+#include "app/check_report.h"
 #include "app/console_output.h"
 #include "app/page_file.h"
 #include "app/settings_file.h"
@@ -32,25 +33,33 @@ constexpr PagePlaces kIndexPagePlaces = {Place::kCreateIndexPage, Place::kCloseI
 
 struct RunFiles {
   TextReader config;
-  ShortText configPath;
+  std::string configPath;  // whole, as given or as found beside the program
   PageFile index;
   std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod;
   platform::DirectoryNames names;  // of the file base directories, read once
   Settings settings;               // from fbpage.ini, read before anything is written
   // The modern index page is written after the areas, from what became of each.
   std::vector<AreaSummary> areas;
+  bool check = false;              // see RunOptions
+  bool quiet = false;
+  Failure firstAreaFailure;        // of a check, which goes on after it
 };
 
 bool Modern(const RunFiles& files) { return files.settings.layout == Layout::kModern; }
 
 PageLook LookOf(const Settings& settings) { return {settings.language, settings.stylesheet}; }
 
+// A line of a check's report, on standard output.
+void Report(const RunFiles& files, const std::string& line) {
+  if (files.check && !files.quiet) platform::WriteStandardOutput(line);
+}
+
 Failure ReadConfigLine(RunFiles& files, ShortText& line) {
-  return Check(Place::kReadConfigLine, ReadTextLine(files.config, line), files.configPath.view());
+  return Check(Place::kReadConfigLine, ReadTextLine(files.config, line), files.configPath);
 }
 
 Failure PeekConfigEnd(RunFiles& files, bool& atEnd) {
-  return Check(Place::kPeekConfigEnd, AtTextEnd(files.config, atEnd), files.configPath.view());
+  return Check(Place::kPeekConfigEnd, AtTextEnd(files.config, atEnd), files.configPath);
 }
 
 // One area line: its console line, its link on the classic index page, its
@@ -67,10 +76,26 @@ Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry
                                     return ComposeIndexLinkLine(space, area.pageName, area.areaTitle);
                                   }), files.index.path));
   }
+  const std::string basePath = ComposePath(settings.fileBaseDir.view(), area.areaCode.view());
   AreaOutcome outcome;
-  FBPAGE_RETURN_IF_FAILED(BuildAreaPage(ComposePath(settings.fileBaseDir.view(), area.areaCode.view()), title, look,
-                                        ComposePath(settings.outputDir.view(), area.pageName.view()), files.names,
-                                        outcome, files.lockRetry));
+  const Failure failure = BuildAreaPage(basePath, title, look, ComposePath(settings.outputDir.view(), area.pageName.view()),
+                                        files.names, outcome, files.lockRetry);
+  // A check reports the area's failure and goes on, so that one check shows
+  // every area's problem; a run ends.
+  if (files.check && failure.failed() && !failure.interrupted()) {
+    platform::WriteErrorLine(platform::Severity::kError, platform::ReasonLine(failure));
+    Report(files, FailedAreaLine(area.areaCode.view(), failure));
+    if (!files.firstAreaFailure.failed()) files.firstAreaFailure = failure;
+    return {};
+  }
+  FBPAGE_RETURN_IF_FAILED(failure);
+  // A missing area is no failure, but standard error says which and where,
+  // so that a mistyped code does not go unseen under a timer.
+  if (!outcome.written) {
+    platform::WriteErrorLine(platform::Severity::kWarning, "fbpage: area " + std::string(area.areaCode.view()) +
+                                                               ": no file base at " + basePath + "\n");
+  }
+  Report(files, CheckedAreaLine(area.areaCode.view(), outcome));
   if (Modern(files)) {
     files.areas.push_back({std::string(area.pageName.view()), std::string(title.view()), outcome.written,
                            outcome.totals, {}});
@@ -98,7 +123,7 @@ Failure WriteModernIndex(RunFiles& files, const RunSettings& settings) {
 Failure Run(RunFiles& files) {
   RunSettings settings;
   FBPAGE_RETURN_IF_FAILED(
-      Check(Place::kReadConfigHeader, ReadRunSettings(files.config, settings), files.configPath.view()));
+      Check(Place::kReadConfigHeader, ReadRunSettings(files.config, settings), files.configPath));
 
   if (!Modern(files)) {
     FBPAGE_RETURN_IF_FAILED(CreatePage(
@@ -122,14 +147,25 @@ Failure Run(RunFiles& files) {
   return FinishPage(files.index);
 }
 
-// The configuration beside the program opened, and the title shown before.
-Failure OpenConfig(RunFiles& files, const ShortText& programDirectory, bool& opened) {
+// The configuration opened, and the title shown before. One that does not
+// open is said on the console as always, and on standard error with its
+// path and the reason.
+Failure OpenConfig(RunFiles& files, bool& opened) {
   FBPAGE_RETURN_IF_FAILED(ShowLine(ShortText(kTitleText)));
-  files.configPath = ConfigFilePath(programDirectory);
-  // Without a known program directory the configuration beside the program
-  // cannot be found; the current directory is never searched instead.
-  opened = !programDirectory.empty() && OpenTextForReading(files.configPath.view(), files.config).ok();
-  if (!opened) return ShowLine(ShortText(kConfigMissingText));
+  // Without a known program directory no default configuration can be
+  // found; the current directory is never searched instead.
+  if (files.configPath.empty()) {
+    opened = false;
+    FBPAGE_RETURN_IF_FAILED(ShowLine(ShortText(kConfigMissingText)));
+    platform::WriteErrorLine(platform::Severity::kError,
+                             "fbpage: cannot find the configuration: the program's directory is unknown\n");
+    return {};
+  }
+  const IoStatus status = OpenTextForReading(files.configPath, files.config);
+  opened = status.ok();
+  if (opened) return {};
+  FBPAGE_RETURN_IF_FAILED(ShowLine(ShortText(kConfigMissingText)));
+  platform::WriteErrorLine(platform::Severity::kError, platform::OpenFailureLine(status, files.configPath));
   return {};
 }
 
@@ -142,37 +178,66 @@ bool AnotherRunHolds(const RunFiles& files) {
   return held;
 }
 
-}  // namespace
+// The failure that ends a run: its run-time error line and reason line. A
+// check has no console, so its reason line alone says it.
+void ReportEnd(const RunFiles& files, const Failure& failure) {
+  if (!failure.failed() || failure.interrupted()) return;
+  if (files.check) {
+    platform::WriteErrorLine(platform::Severity::kError, platform::ReasonLine(failure));
+  } else {
+    platform::ReportFailure(failure);
+  }
+}
 
-int RunMain(const ShortText& programDirectory, std::chrono::milliseconds lockRetry) {
-  RunFiles files;
-  files.lockRetry = lockRetry;
+// The exit status of a run that got past its lock, and its failure reported.
+int RunAndReport(RunFiles& files) {
+  const Failure failure = Run(files);
+  ReportEnd(files, failure);
+  if (failure.failed()) DropPage(files.index);
+  if (failure.failed()) return failure.status.error;
+  return files.firstAreaFailure.failed() ? files.firstAreaFailure.status.error : platform::kCompleteRun;
+}
+
+int RunToStatus(RunFiles& files) {
   bool opened = false;
-  if (const Failure failure = OpenConfig(files, programDirectory, opened); failure.failed() || !opened) {
+  if (const Failure failure = OpenConfig(files, opened); failure.failed() || !opened) {
     return failure.failed() ? failure.status.error : platform::kConfigMissing;
   }
-  if (AnotherRunHolds(files)) {
+  // A check writes nothing, so it takes no lock: it never keeps a run from
+  // publishing.
+  if (!files.check && AnotherRunHolds(files)) {
     const Failure shown = ShowLine(ShortText(kAnotherRunText));
     if (!shown.failed()) {
-      platform::WriteStandardError("fbpage: cannot lock " + std::string(files.configPath.view()) + ": " +
-                                   std::string(kAnotherRunText) + "\n");
+      platform::WriteErrorLine(platform::Severity::kError, "fbpage: cannot lock " + files.configPath + ": " +
+                                                               std::string(kAnotherRunText) + "\n");
     }
     platform::CloseQuietly(files.config.file);
     return platform::kAnotherRun;
   }
   bool badSettings = false;
-  if (const Failure failure = LoadSettings(files.configPath.view(), files.settings, badSettings);
+  if (const Failure failure = LoadSettings(files.configPath, files.settings, badSettings);
       failure.failed() || badSettings) {
-    if (failure.failed() && !failure.interrupted()) platform::ReportFailure(failure);
+    ReportEnd(files, failure);
     platform::CloseQuietly(files.config.file);
     return failure.failed() ? failure.status.error : platform::kBadSettings;
   }
-  const Failure failure = Run(files);
-  if (failure.failed() && !failure.interrupted()) platform::ReportFailure(failure);
-  if (failure.failed()) DropPage(files.index);
+  const int status = RunAndReport(files);
   // The lock goes with the configuration's close, once nothing is left to do.
   platform::CloseQuietly(files.config.file);
-  return failure.failed() ? failure.status.error : platform::kCompleteRun;
+  return status;
+}
+
+}  // namespace
+
+int RunMain(const RunOptions& options) {
+  RunFiles files;
+  files.configPath = options.configPath;
+  files.lockRetry = options.lockRetry;
+  files.check = options.check;
+  files.quiet = options.quiet;
+  const int status = RunToStatus(files);
+  Report(files, CheckEndLine(status));
+  return status;
 }
 
 }  // namespace fbpage

@@ -20,7 +20,7 @@ using platform::Place;
 constexpr std::size_t kMostSettingsBytes = 64 * 1024;
 
 bool Bad(std::string_view path, const SettingsError& error) {
-  platform::WriteStandardError(SettingsErrorLine(path, error));
+  platform::WriteErrorLine(platform::Severity::kError, SettingsErrorLine(path, error));
   return true;
 }
 

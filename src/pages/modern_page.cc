@@ -9,7 +9,8 @@ namespace fbpage {
 // is 16 px, small print 15 px. An extended description's block shrinks on
 // a narrow screen just enough to hold 45 columns (FILE_ID.DIZ art's width:
 // 27.1 em of a monospaced font) beside the page's 1 rem margins, never
-// growing past the body text; longer lines wrap, as do long names.
+// growing past the body text; longer lines wrap, as do long names. Its
+// lines stand closer than the body's, so that box characters join.
 const std::string_view kModernStylesheet =
     ":root{color-scheme:light dark;--text:#1c1c1c;--muted:#575757;--page:#fbfbf8;--rule:#d4d4cc;"
     "--link:#0a58a8;--visited:#6a3d9e}\r\n"
@@ -26,7 +27,7 @@ const std::string_view kModernStylesheet =
     "li{border-top:1px solid var(--rule);padding:.625rem 0}li:last-child{border-bottom:1px solid var(--rule)}\r\n"
     "li>a{font-weight:600}.size,.facts{display:block}p{margin:.25rem 0}\r\n"
     "pre{margin:.375rem 0 0;font-family:ui-monospace,\"DejaVu Sans Mono\",\"Cascadia Mono\",\"Liberation Mono\","
-    "Consolas,Menlo,monospace;font-size:min(1rem,calc((100vw - 2rem) / 27.5));line-height:1.2;"
+    "Consolas,Menlo,monospace;font-size:min(1rem,calc((100vw - 2rem) / 27.5));line-height:1.15;"
     "white-space:pre-wrap;tab-size:8}";
 
 namespace {

@@ -14,6 +14,7 @@ enum ExitStatus : int {
   kInvalidHandle = 6,
   kShortRead = 100,   // also any other read or positioning fault
   kShortWrite = 101,  // also a full disk and any other write fault
+  kUsageError = 64,   // an unknown option or a missing argument (sysexits' EX_USAGE); nothing read
   kBadSettings = 78,  // fbpage.ini unreadable or wrong (sysexits' EX_CONFIG); nothing written
   kConfigMissing = 255,
   kInterrupted = 255,  // a break from the keyboard, or SIGTERM / SIGHUP

@@ -142,6 +142,13 @@ Failure DamageAt(Place place, IoStatus status, std::string_view fileName, std::s
   return failure;
 }
 
+std::string LocationText(const Failure& failure) {
+  const PlaceInfo& info = InfoFor(failure.place);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", info.segment, info.offset);
+  return text;
+}
+
 std::string RuntimeErrorLine(const Failure& failure) {
   const PlaceInfo& info = InfoFor(failure.place);
   char line[64];
@@ -155,9 +162,17 @@ std::string ReasonLine(const Failure& failure) {
          ": " + Reason(failure) + "\n";
 }
 
+std::string OpenFailureLine(IoStatus status, std::string_view fileName) {
+  return ReasonLine(FailureAt(Place::kNone, status, fileName));
+}
+
 void ReportFailure(const Failure& failure) {
-  WriteStandardOutput(RuntimeErrorLine(failure));
-  WriteStandardError(ReasonLine(failure));
+  std::string line = RuntimeErrorLine(failure);
+  // The journal keeps a line with a CR in it as data, not text: there the
+  // line ends with LF alone, marked as an error.
+  if (Journal().output) line = "<3>" + line.substr(0, line.size() - 2) + "\n";
+  WriteStandardOutput(line);
+  WriteErrorLine(Severity::kError, ReasonLine(failure));
 }
 
 }  // namespace fbpage::platform

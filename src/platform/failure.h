@@ -127,11 +127,18 @@ inline Failure Check(Place place, IoStatus status, std::string_view fileName) {
   return FailureAt(place, status, fileName);
 }
 
+// The place's pair, "0A1C:0040".
+std::string LocationText(const Failure& failure);
+
 // "Runtime error 002 at 0A1C:0040." and CR LF.
 std::string RuntimeErrorLine(const Failure& failure);
 
 // "fbpage: cannot open NAME: REASON" and LF.
 std::string ReasonLine(const Failure& failure);
+
+// "fbpage: cannot open NAME: REASON" and LF, for an open that is no
+// failure of the run's own (the configuration's).
+std::string OpenFailureLine(IoStatus status, std::string_view fileName);
 
 // Writes the run-time error line to standard output and the reason line to
 // standard error.

@@ -34,6 +34,8 @@ struct Slot {
 };
 Slot slots[kSlots];
 
+bool publishNothing = false;
+
 int TakeSlot(const std::string& path) {
   if (path.size() >= kPathCapacity) return -1;
   for (int i = 0; i < kSlots; ++i) {
@@ -152,7 +154,26 @@ bool UnchangedAt(const PendingFile& pending, const std::string& target) {
          current.st_ino == opened.st_ino && current.st_dev == opened.st_dev;
 }
 
+// For a run that writes nothing: whether a page could be created at
+// `target`, as far as the directory says (it exists, and the run may write
+// and search it); the page's bytes then go to /dev/null.
+IoStatus CreateNothing(const std::string& target, PendingFile& pending) {
+  const std::string_view directory = DirectoryPart(target);
+  const std::string searched = directory.empty() ? std::string(".") : std::string(directory);
+  if (::faccessat(AT_FDCWD, searched.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return StatusFromErrno(Operation::kCreate, target);
+  }
+  const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return StatusFromErrno(Operation::kCreate, target);
+  pending.file.fd = fd;
+  pending.slot = -1;
+  pending.written = 0;
+  return {};
+}
+
 }  // namespace
+
+void PublishNothing() { publishNothing = true; }
 
 IoStatus CreatePending(std::string_view finalName, PendingFile& pending) {
   const std::string target(UsableName(finalName));
@@ -170,6 +191,7 @@ IoStatus CreatePending(std::string_view finalName, PendingFile& pending) {
     errno = fault;
     return StatusFromErrno(Operation::kCreate, target);
   }
+  if (publishNothing) return CreateNothing(target, pending);
   const std::string_view directory = DirectoryPart(target);
   RemoveStaleTemporaries(std::string(directory));
   std::string path;
@@ -229,6 +251,7 @@ IoStatus PatchPending(PendingFile& pending, std::uint64_t at, const char* bytes,
 
 IoStatus PublishPending(PendingFile& pending, std::string_view finalName) {
   const std::string target(UsableName(finalName));
+  if (publishNothing) return {};
   if (pending.slot < 0) return IoStatus{kInvalidHandle, EBADF};
   if (UnchangedAt(pending, target)) {
     StopComparing(pending);

@@ -25,6 +25,12 @@ struct PendingFile {
   std::size_t deferredCount = 0;
 };
 
+// From now on no page is written: a create only checks that the page could
+// be created in its directory (and removes no stale temporary there), the
+// page's bytes go to /dev/null and a publish leaves the old page as it is.
+// For a check of the configuration that must write nothing.
+void PublishNothing();
+
 // Creates an empty temporary file in the directory of `finalName`. It takes
 // the mode of an existing `finalName`, else what a plain create would give.
 // A regular file at `finalName` is opened to be compared with.

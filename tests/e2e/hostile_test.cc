@@ -367,7 +367,7 @@ TEST_P(UnusableFileBaseFile, IsAMissingAreaOrEndsTheRun) {
   EXPECT_EQ(run.exitStatus, c.status) << run.err;
   if (c.status == 0) {
     EXPECT_EQ(run.out, kAreaConsole + "\rarea: " + Base("AREA") + " doesn't exist!\r\n");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "fbpage: area AREA: no file base at " + Base("AREA") + "\n");
     EXPECT_EQ(Page("index.htm"), newIndex_);
   } else {
     EXPECT_EQ(run.out, kAreaConsole + RuntimeError(c.status, c.location));
@@ -496,7 +496,7 @@ TEST_F(Hostile, AreasOfLowerCaseFilesAreFoundFromOneReadOfTheirDirectory) {
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.out, reference.out);
   EXPECT_NE(run.out.find("\rarea: " + Base("GONE") + " doesn't exist!"), std::string::npos);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "fbpage: area GONE: no file base at " + Base("GONE") + "\n");
   for (const auto& [name, bytes] : pages) EXPECT_EQ(Page(name), bytes) << name;
   EXPECT_TRUE(Temporaries().empty());
 }

@@ -85,7 +85,7 @@ TEST_F(ModernSite, FixtureAreasInTheModernLayout) {
   const RunResult modern = Run();
   ASSERT_EQ(modern.exitStatus, 0) << modern.err;
   EXPECT_EQ(modern.out, classic.out) << "the console is the same in either layout";
-  EXPECT_EQ(modern.err, "");
+  EXPECT_EQ(modern.err, "fbpage: area NEWS: no file base at " + Base("NEWS") + "\n");
 
   const struct {
     const char* page;

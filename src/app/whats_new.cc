@@ -25,13 +25,21 @@ Failure Publish(PageFile& file) { return Check(file.places.publish, PublishText(
 
 Failure WriteNewPage(const WhatsNew& whatsNew, const std::vector<NewEntry>& newest, PageFile& page) {
   const Settings& settings = *whatsNew.settings;
+  const bool modern = settings.layout == Layout::kModern;
+  const PageLook look{settings.language, settings.stylesheet};
+  // A modern page's title must not be empty.
+  const std::string_view title = modern && settings.newTitle.empty() ? std::string_view("New files") : settings.newTitle;
   FBPAGE_RETURN_IF_FAILED(CreatePage(page, ComposePath(whatsNew.outputDir, settings.newPage.name), kNewPagePlaces));
-  FBPAGE_RETURN_IF_FAILED(Write(page, Place::kWriteNewPage, NewPageHead(settings.newTitle)));
+  FBPAGE_RETURN_IF_FAILED(Write(page, Place::kWriteNewPage,
+                                modern ? ModernNewPageStart(look, title, whatsNew.indexPage) : NewPageHead(title)));
   for (const NewEntry& entry : newest) {
-    FBPAGE_RETURN_IF_FAILED(
-        Write(page, Place::kWriteNewPage, NewPageEntry(entry, whatsNew.areas[entry.area], settings.dateFormat)));
+    const ListedArea& area = whatsNew.areas[entry.area];
+    FBPAGE_RETURN_IF_FAILED(Write(page, Place::kWriteNewPage,
+                                  modern ? ModernNewPageEntry(entry, area, settings.dateFormat)
+                                         : NewPageEntry(entry, area, settings.dateFormat)));
   }
-  FBPAGE_RETURN_IF_FAILED(Write(page, Place::kWriteNewPage, NewPageEnd()));
+  FBPAGE_RETURN_IF_FAILED(
+      Write(page, Place::kWriteNewPage, modern ? ModernNewPageEnd(whatsNew.indexPage) : NewPageEnd()));
   return Check(Place::kCloseNewPage, CloseText(page.writer), page.path);
 }
 
@@ -71,9 +79,11 @@ bool WantsWhatsNew(const Settings& settings) {
   return settings.newPage.asked() || settings.feedFile.asked() || settings.jsonFile.asked();
 }
 
-Failure StartWhatsNew(WhatsNew& whatsNew, const Settings& settings, std::string outputDir, std::int64_t now) {
+Failure StartWhatsNew(WhatsNew& whatsNew, const Settings& settings, std::string outputDir, std::string indexPage,
+                      std::int64_t now) {
   whatsNew.settings = &settings;
   whatsNew.outputDir = std::move(outputDir);
+  whatsNew.indexPage = std::move(indexPage);
   whatsNew.wantsNewest = settings.newPage.asked() || settings.feedFile.asked();
   if (whatsNew.wantsNewest) {
     const std::int64_t since =

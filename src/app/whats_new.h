@@ -22,6 +22,7 @@ namespace fbpage {
 struct WhatsNew {
   const Settings* settings = nullptr;
   std::string outputDir;
+  std::string indexPage;  // the modern newest page links it
   std::vector<ListedArea> areas;
   NewestUploads newest;
   bool wantsNewest = false;  // a newest page or a feed is asked for
@@ -34,9 +35,11 @@ struct WhatsNew {
 // True when the settings ask for anything here.
 bool WantsWhatsNew(const Settings& settings);
 
-// Starts what the settings ask for, the files in `outputDir`; uploads
-// before `now` less the days of [new] are not new. Creates the listing.
-Failure StartWhatsNew(WhatsNew& whatsNew, const Settings& settings, std::string outputDir, std::int64_t now);
+// Starts what the settings ask for, the files in `outputDir` beside the
+// index page `indexPage`; uploads before `now` less the days of [new] are
+// not new. Creates the listing.
+Failure StartWhatsNew(WhatsNew& whatsNew, const Settings& settings, std::string outputDir, std::string indexPage,
+                      std::int64_t now);
 
 // An area's configuration line, before its page is built.
 Failure BeginArea(WhatsNew& whatsNew, const AreaEntry& area);

@@ -54,4 +54,31 @@ std::string ColumnsHtml(const std::vector<Column>& columns, std::string_view dat
   return html;
 }
 
+std::string ModernColumnsHtml(const std::vector<Column>& columns, std::string_view dateFormat, const PageEntry& entry) {
+  std::string facts;
+  const auto add = [&facts](std::string_view label, std::string_view text, auto put) {
+    facts += facts.empty() ? "<span class=\"facts\">" : ", ";
+    facts += label;
+    char escaped[kDateTextMax * kLongestForm + ShortText::kCapacity * kLongestForm + kPutSlack];
+    facts.append(escaped, put(escaped, text));
+  };
+  for (const Column column : columns) {
+    switch (column) {
+      case Column::kDate:
+        if (entry.uploadTime != 0) add("uploaded ", DateText(dateFormat, entry.uploadTime), PutSysopText);
+        break;
+      case Column::kDownloads: {
+        const ShortText count = GroupThousands(LongToText(entry.downloads));
+        add({}, Compose(count.view(), entry.downloads == 1 ? " download" : " downloads").view(), PutHtmlUtf8);
+        break;
+      }
+      case Column::kUploader:
+        if (!entry.uploader.empty()) add("by ", entry.uploader.view(), PutHtmlUtf8);
+        break;
+    }
+  }
+  if (!facts.empty()) facts += "</span>";
+  return facts;
+}
+
 }  // namespace fbpage

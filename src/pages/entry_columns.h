@@ -23,4 +23,9 @@ std::string DateText(std::string_view dateFormat, std::uint32_t time);
 // no columns.
 std::string ColumnsHtml(const std::vector<Column>& columns, std::string_view dateFormat, const PageEntry& entry);
 
+// The same fields for the modern layout, as one line of their own after
+// the size: "<span class="facts">uploaded 2024-03-05, 3 downloads, by
+// Sysop</span>", UTF-8; empty when there is nothing to show.
+std::string ModernColumnsHtml(const std::vector<Column>& columns, std::string_view dateFormat, const PageEntry& entry);
+
 }  // namespace fbpage

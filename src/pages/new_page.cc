@@ -60,4 +60,34 @@ std::string NewPageEnd() {
   return lines;
 }
 
+std::string ModernNewPageStart(const PageLook& look, std::string_view title, std::string_view indexPage) {
+  return ModernPageStart(look, title, indexPage) + "<ul class=\"files\">\r\n";
+}
+
+std::string ModernNewPageEntry(const NewEntry& entry, const ListedArea& area, std::string_view dateFormat) {
+  std::string item = "<li><a href=\"";
+  AppendPut(item, area.urlPrefix, PutSysopText);
+  AppendPut(item, entry.fileName, PutHrefName);
+  item += "\">";
+  AppendPut(item, entry.fileName, PutHtmlUtf8);
+  item += "</a>\r\n<span class=\"size\">";
+  AppendPut(item, GroupThousands(ShortText(entry.sizeText)).view(), PutHtmlUtf8);
+  item += " bytes</span>\r\n<span class=\"facts\">uploaded ";
+  AppendPut(item, DateText(dateFormat, entry.uploadTime), PutSysopText);
+  item += " to <a href=\"";
+  AppendPut(item, area.pageName, PutHrefPath);
+  item += "\">";
+  AppendPut(item, area.title.empty() ? area.code : area.title, PutSysopText);
+  item += "</a></span>\r\n";
+  if (!entry.description.empty()) {
+    item += "<p>";
+    AppendPut(item, entry.description, PutHtmlUtf8);
+    item += "</p>";
+  }
+  item += "</li>\r\n";
+  return item;
+}
+
+std::string ModernNewPageEnd(std::string_view indexPage) { return "</ul>\r\n" + ModernPageEnd(indexPage); }
+
 }  // namespace fbpage

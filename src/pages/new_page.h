@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "pages/listed_area.h"
+#include "pages/modern_page.h"
 #include "pages/newest.h"
 
 namespace fbpage {
@@ -19,5 +20,11 @@ std::string NewPageHead(std::string_view title);
 std::string NewPageEntry(const NewEntry& entry, const ListedArea& area, std::string_view dateFormat);
 // The closing lines.
 std::string NewPageEnd();
+
+// The same in the modern layout (pages/modern_page.h): the page's head with
+// a link to the index page, one list item per upload, the end.
+std::string ModernNewPageStart(const PageLook& look, std::string_view title, std::string_view indexPage);
+std::string ModernNewPageEntry(const NewEntry& entry, const ListedArea& area, std::string_view dateFormat);
+std::string ModernNewPageEnd(std::string_view indexPage);
 
 }  // namespace fbpage

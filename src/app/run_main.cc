@@ -1,5 +1,6 @@
 #include "app/run_main.h"
 
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/exit_status.h"
 #include "platform/failure.h"
 #include "platform/process.h"
+#include "platform/publish.h"
 #include "platform/run_lock.h"
 #include "text/text_file.h"
 
@@ -45,6 +47,8 @@ struct RunFiles {
   bool check = false;              // see RunOptions
   bool quiet = false;
   Failure firstAreaFailure;        // of a check, which goes on after it
+  platform::File lock;             // what the run lock is held on
+  std::string working;             // the area being worked on, for a failed allocation
   // The newest page, the feed and the JSON listing, when the settings ask.
   WhatsNew whatsNew;
   bool whatsNewStarted = false;
@@ -89,6 +93,7 @@ Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry
                                   }), files.index.path));
   }
   const std::string basePath = ComposePath(settings.fileBaseDir.view(), area.areaCode.view());
+  files.working = basePath;
   AreaOutcome outcome;
   const Failure failure = BuildAreaPage(basePath, title, look, ComposePath(settings.outputDir.view(), area.pageName.view()),
                                         files.names, outcome, files.lockRetry);
@@ -196,10 +201,15 @@ Failure OpenConfig(RunFiles& files, bool& opened) {
 // True when another run holds the configuration: this one then says so and
 // writes nothing. A file system that cannot lock at all leaves the run as
 // it was before there was a lock.
-bool AnotherRunHolds(const RunFiles& files) {
+bool AnotherRunHolds(RunFiles& files) {
   bool held = false;
-  (void)platform::LockForTheRun(files.config.file, held);
+  (void)platform::LockForTheRun(files.configPath, files.config.file, files.lock, held);
   return held;
+}
+
+void CloseInputs(RunFiles& files) {
+  platform::CloseQuietly(files.config.file);
+  platform::CloseQuietly(files.lock);
 }
 
 // The failure that ends a run: its run-time error line and reason line. A
@@ -238,19 +248,19 @@ int RunToStatus(RunFiles& files) {
       platform::WriteErrorLine(platform::Severity::kError, "fbpage: cannot lock " + files.configPath + ": " +
                                                                std::string(kAnotherRunText) + "\n");
     }
-    platform::CloseQuietly(files.config.file);
+    CloseInputs(files);
     return platform::kAnotherRun;
   }
   bool badSettings = false;
   if (const Failure failure = LoadSettings(files.configPath, files.settings, badSettings);
       failure.failed() || badSettings) {
     ReportEnd(files, failure);
-    platform::CloseQuietly(files.config.file);
+    CloseInputs(files);
     return failure.failed() ? failure.status.error : platform::kBadSettings;
   }
   const int status = RunAndReport(files);
-  // The lock goes with the configuration's close, once nothing is left to do.
-  platform::CloseQuietly(files.config.file);
+  // The lock goes with the inputs' close, once nothing is left to do.
+  CloseInputs(files);
   return status;
 }
 
@@ -262,9 +272,18 @@ int RunMain(const RunOptions& options) {
   files.lockRetry = options.lockRetry;
   files.check = options.check;
   files.quiet = options.quiet;
-  const int status = RunToStatus(files);
-  Report(files, CheckEndLine(status));
-  return status;
+  try {
+    const int status = RunToStatus(files);
+    Report(files, CheckEndLine(status));
+    return status;
+  } catch (const std::bad_alloc&) {
+    // The steps unwound have given back what they held; every page not yet
+    // published goes, as under any failure.
+    platform::DiscardAllPending();
+    platform::ReportOutOfMemory(Place::kAllocateMemory, files.working.empty() ? files.configPath : files.working);
+    CloseInputs(files);
+    return platform::kOutOfMemory;
+  }
 }
 
 }  // namespace fbpage

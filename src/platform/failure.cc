@@ -1,5 +1,7 @@
 #include "platform/failure.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -55,6 +57,8 @@ constexpr PlaceInfo kPlaces[] = {
     {kCloseBaseIndex, 0x0D15, 0x01DB, kClose},
     {kCloseBaseHeaders, 0x0D15, 0x01EE, kClose},
     {kOpenIndexFile, 0x0B3E, 0x0012, kOpen},
+    {kAllocateMemory, 0x0A12, 0x0262, kAllocate},
+    {kGrowStack, 0x0A12, 0x0276, kAllocate},
     {kCreateNewPage, 0x0E20, 0x0012, kCreate},
     {kWriteNewPage, 0x0E20, 0x0047, kWrite},
     {kCloseNewPage, 0x0E20, 0x0089, kClose},
@@ -99,6 +103,8 @@ const char* VerbFor(Operation operation) {
       return "cannot close";
     case kLock:
       return "cannot lock";
+    case kAllocate:
+      return "cannot allocate memory for";
   }
   return "cannot use";
 }
@@ -149,11 +155,16 @@ std::string LocationText(const Failure& failure) {
   return text;
 }
 
-std::string RuntimeErrorLine(const Failure& failure) {
+// The run-time error line in `line`, without the heap.
+void FormatRuntimeErrorLine(const Failure& failure, char (&line)[64]) {
   const PlaceInfo& info = InfoFor(failure.place);
-  char line[64];
   std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", failure.status.error % 1000,
                 info.segment, info.offset);
+}
+
+std::string RuntimeErrorLine(const Failure& failure) {
+  char line[64];
+  FormatRuntimeErrorLine(failure, line);
   return line;
 }
 
@@ -173,6 +184,24 @@ void ReportFailure(const Failure& failure) {
   if (Journal().output) line = "<3>" + line.substr(0, line.size() - 2) + "\n";
   WriteStandardOutput(line);
   WriteErrorLine(Severity::kError, ReasonLine(failure));
+}
+
+void ReportOutOfMemory(Place place, std::string_view name) {
+  const Failure failure{place, IoStatus{kOutOfMemory, ENOMEM}, {}, {}};
+  char line[64];
+  FormatRuntimeErrorLine(failure, line);
+  // As ReportFailure writes them, the journal's prefixes too.
+  const PlaceInfo& info = InfoFor(place);
+  if (Journal().output) {
+    std::snprintf(line, sizeof line, "<3>Runtime error %03d at %04X:%04X.\n", kOutOfMemory, info.segment, info.offset);
+  }
+  WriteStandardOutput(line);
+  const std::string_view shown = UsableName(name);
+  char reason[256 + 4096];
+  const int length = std::snprintf(reason, sizeof reason, "%sfbpage: %s %.*s: %s\n", Journal().error ? "<3>" : "",
+                                   VerbFor(info.operation), static_cast<int>(std::min<std::size_t>(shown.size(), 4096)),
+                                   shown.data(), std::strerror(ENOMEM));
+  if (length > 0) WriteStandardError(std::string_view(reason, std::min<std::size_t>(length, sizeof reason - 1)));
 }
 
 }  // namespace fbpage::platform

@@ -56,6 +56,8 @@ enum class Place : std::uint8_t {
   kCloseBaseIndex,
   kCloseBaseHeaders,
   kOpenIndexFile,  // an index file that is there but does not open
+  kAllocateMemory,  // a failed allocation anywhere in the run
+  kGrowStack,       // the stack could not grow (or be reserved at the start)
   kCreateNewPage,
   kWriteNewPage,
   kCloseNewPage,
@@ -143,5 +145,10 @@ std::string OpenFailureLine(IoStatus status, std::string_view fileName);
 // Writes the run-time error line to standard output and the reason line to
 // standard error.
 void ReportFailure(const Failure& failure);
+
+// Writes the two lines of the failure at `place` (kAllocateMemory or
+// kGrowStack) for memory that could not be had while working on `name`,
+// ENOMEM, without taking any memory from the heap: none may be left.
+void ReportOutOfMemory(Place place, std::string_view name);
 
 }  // namespace fbpage::platform

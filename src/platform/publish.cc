@@ -76,8 +76,7 @@ std::string TemporaryName(std::string_view directory) {
     part[i] = kLetters[bits % kLetters.size()];
     bits /= kLetters.size();
   }
-  return std::string(directory) + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + part +
-         std::string(kTemporarySuffix);
+  return std::string(directory) + TemporaryNameHead() + part + std::string(kTemporarySuffix);
 }
 
 // Holds SIGTERM and SIGHUP back while a temporary file exists but is not yet

@@ -551,7 +551,9 @@ TEST_P(FaultSite, EndsTheRunAndLeavesUnfinishedPagesAsTheyWere) {
 INSTANTIATE_TEST_SUITE_P(Places, FaultSite, ::testing::ValuesIn(kCases), testing::RowName());
 
 // A new checked place needs a fault case here. The two heading writes only
-// fill an empty buffer, so no fault can show there.
+// fill an empty buffer, so no fault can show there; memory that runs out is
+// no file operation, and its two places are tested under memory and stack
+// limits (host_limits_test.cc).
 TEST(FaultPlaces, EveryPlaceThatCanFailHasACase) {
   std::set<std::string> tested;
   for (const FaultCase& c : kCases) tested.insert(c.location);
@@ -559,6 +561,7 @@ TEST(FaultPlaces, EveryPlaceThatCanFailHasACase) {
   for (int i = 1; i < static_cast<int>(Place::kCount); ++i) {
     const Place place = static_cast<Place>(i);
     if (place == Place::kWriteIndexHeading || place == Place::kWriteAreaHeading) continue;
+    if (place == Place::kAllocateMemory || place == Place::kGrowStack) continue;
     char location[16];
     std::snprintf(location, sizeof location, "%04X:%04X", platform::InfoFor(place).segment,
                   platform::InfoFor(place).offset);

@@ -127,13 +127,14 @@ TEST_F(Options, RelativeConfigurationIsTakenFromTheCurrentDirectory) {
   EXPECT_EQ(missing.err, "fbpage: cannot open nothere.cfg: No such file or directory\n");
 }
 
-// The run lock is taken on the configuration given, so two runs of one
+// The run lock is taken for the configuration given (on its directory,
+// which a rename of the file leaves in place), so two runs of one
 // configuration never overlap whichever way each was started.
 TEST_F(Options, TheLockIsTakenOnTheConfigurationGiven) {
   const std::string elsewhere = dir_.MakeDir("etc");
   const std::string config = elsewhere + "/site.cfg";
   WriteWholeFile(config, CrLfLines({dir_ / "base", dir_ / "www", "files.htm"}));
-  const int held = ::open(config.c_str(), O_RDONLY | O_CLOEXEC);
+  const int held = ::open(elsewhere.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 

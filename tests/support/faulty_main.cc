@@ -16,9 +16,12 @@
 #include "platform/exit_status.h"
 #include "platform/interrupts.h"
 #include "platform/process.h"
+#include "platform/stack_guard.h"
 #include "text/program_directory.h"
 
 int main(int argc, char** argv) {
+  fbpage::platform::StartInterrupts();
+  fbpage::platform::StartStackGuard();
   if (!fbpage::platform::OpenClosedStandardDescriptors()) return fbpage::platform::kNoStandardDescriptors;
   std::vector<fbpage::testing::PlannedFault> faults;
   std::chrono::milliseconds lockRetry = fbpage::platform::kLockRetryPeriod;
@@ -53,7 +56,6 @@ int main(int argc, char** argv) {
   }
   fbpage::testing::SetFaultPlan(std::move(faults), std::move(shrinks));
   fbpage::platform::FindJournalStreams();
-  fbpage::platform::StartInterrupts();
   fbpage::platform::StartConsole();
   return fbpage::RunMain({.configPath = std::string(fbpage::ConfigFilePath(fbpage::ProgramDirectory()).view()),
                           .lockRetry = lockRetry});

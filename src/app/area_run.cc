@@ -1,5 +1,6 @@
 #include "app/area_run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "app/console_output.h"
 #include "app/page_file.h"
+#include "app/whats_new.h"
 #include "filebase/legacy/legacy_reader.h"
 #include "filebase/page_entry.h"
 #include "filebase/smb/current_reader.h"
@@ -70,7 +72,8 @@ Failure WriteClosing(PageFile& page, const AreaLook& look, const AreaTotals& tot
 // open: one entry at a time, from the reader to the page.
 template <typename Reader>
 Failure WritePage(Reader& reader, PageFile& page, const ShortText& areaTitle, const AreaLook& look,
-                  AreaTotals& totals) {
+                  AreaOutcome& outcome) {
+  AreaTotals& totals = outcome.totals;
   std::uint64_t totalsAt = 0;
   FBPAGE_RETURN_IF_FAILED(WriteHeading(page, look, areaTitle, totalsAt));
   PageEntry entry;
@@ -79,8 +82,10 @@ Failure WritePage(Reader& reader, PageFile& page, const ShortText& areaTitle, co
     FBPAGE_RETURN_IF_FAILED(Next(reader, entry, done));
     if (done) break;
     FBPAGE_RETURN_IF_FAILED(WriteEntry(page, look.entry, entry));
+    if (look.whatsNew != nullptr) FBPAGE_RETURN_IF_FAILED(TakeEntry(*look.whatsNew, entry));
     totals.fileCount += 1;
     totals.totalBytes += entry.bytes;
+    outcome.newestUpload = std::max(outcome.newestUpload, entry.uploadTime);
   }
   FBPAGE_RETURN_IF_FAILED(WriteClosing(page, look, totals, totalsAt));
   FBPAGE_RETURN_IF_FAILED(Close(reader));
@@ -95,7 +100,7 @@ Failure BuildPage(Reader& reader, OpenReader open, const ShortText& areaTitle, c
   PageFile page;
   Failure failure = open(reader);
   if (!failure.failed()) failure = CreatePage(page, std::move(pagePath), kAreaPagePlaces);
-  if (!failure.failed()) failure = WritePage(reader, page, areaTitle, look, outcome.totals);
+  if (!failure.failed()) failure = WritePage(reader, page, areaTitle, look, outcome);
   if (failure.failed()) {
     // The run ends here: drop the unfinished page and let go of the inputs.
     DropPage(page);
@@ -106,6 +111,21 @@ Failure BuildPage(Reader& reader, OpenReader open, const ShortText& areaTitle, c
   return ShowLine(ShortText(kAreaDoneText));
 }
 
+// The reader's order for the settings' order.
+FileOrder ReaderOrder(Order order) {
+  switch (order) {
+    case Order::kName:
+      return FileOrder::kName;
+    case Order::kNewest:
+      return FileOrder::kNewest;
+    case Order::kIndex:
+      return FileOrder::kIndex;
+    case Order::kDefault:
+      break;
+  }
+  return FileOrder::kBase;
+}
+
 }  // namespace
 
 Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, const AreaLook& look, std::string pagePath,
@@ -114,7 +134,9 @@ Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, const Ar
   // A current base wins over legacy files left beside it at the upgrade.
   if (platform::IsRegularFileWithContent(platform::ResolveName(ComposePath(basePath, ".shd"), names))) {
     const auto reader = std::make_unique_for_overwrite<CurrentReader>();
-    const auto open = [&](CurrentReader& current) { return Open(current, basePath, lockRetry); };
+    const auto open = [&](CurrentReader& current) {
+      return Open(current, basePath, lockRetry, ReaderOrder(look.order));
+    };
     return BuildPage(*reader, open, areaTitle, look, std::move(pagePath), outcome);
   }
   const auto reader = std::make_unique_for_overwrite<LegacyReader>();
@@ -124,7 +146,7 @@ Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, const Ar
     if (platform::FoundNoRegularFile(opened)) return ShowLine(MissingAreaLine(ShortText(basePath)));
     return Check(Place::kOpenIndexFile, opened, reader->index.name);
   }
-  const auto open = [](LegacyReader& legacy) { return Open(legacy); };
+  const auto open = [&look](LegacyReader& legacy) { return Open(legacy, ReaderOrder(look.order)); };
   return BuildPage(*reader, open, areaTitle, look, std::move(pagePath), outcome);
 }
 

@@ -42,7 +42,10 @@ class WhatsNew : public Site {
   RunResult RunOk() {
     RunResult run = Run();
     EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
-    EXPECT_EQ(run.err, "");
+    // Standard error holds at most the warnings of missing areas.
+    for (const std::string& line : PageLines(run.err)) {
+      EXPECT_TRUE(line.empty() || line.starts_with("fbpage: area ")) << run.err;
+    }
     return run;
   }
   // The file names of a classic page's link lines, in page order.

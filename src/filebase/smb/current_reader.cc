@@ -2,8 +2,10 @@
 
 namespace fbpage {
 
-Failure Open(CurrentReader& reader, const std::string& basePath, std::chrono::milliseconds lockRetry) {
+Failure Open(CurrentReader& reader, const std::string& basePath, std::chrono::milliseconds lockRetry,
+             FileOrder order) {
   reader.closed = false;
+  reader.area.sortBy = order;
   return smb::OpenArea(basePath, reader.area, lockRetry);
 }
 

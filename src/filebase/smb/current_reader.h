@@ -23,9 +23,10 @@ struct CurrentReader {
   bool closed = false;     // let go of at the last file
 };
 
-// Opens the area at `basePath` under its shared lock (see smb::OpenArea).
+// Opens the area at `basePath` under its shared lock (see smb::OpenArea),
+// its files to be read in `order`.
 Failure Open(CurrentReader& reader, const std::string& basePath,
-             std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod);
+             std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod, FileOrder order = FileOrder::kBase);
 // The next live file into `page`, its extended lines valid until the next
 // call; `done` is true, `page` left as it is, after the last. The area's
 // files are closed as soon as the last file has been read, which ends the

@@ -47,10 +47,10 @@ Failure ReadOrder(Area& area) {
       std::transform(decoded.name.begin(), decoded.name.begin() + static_cast<std::ptrdiff_t>(length), folded,
                      Folded);
       const std::string_view name(folded, length);
-      area.order.push_back(OrderSlot{FoldedKey(name, 0), KeepRest(area.names, name), first + i});
+      area.order.push_back(OrderSlot{FoldedKey(name, 0), KeepRest(area.names, name), first + i, decoded.time});
     }
   }
-  SortOrder(area.order, area.names);
+  SortOrder(area.order, area.names, area.sortBy);
   return {};
 }
 
@@ -90,9 +90,12 @@ std::uint32_t KeepRest(KeptNames& names, std::string_view folded) {
   return kept;
 }
 
-void SortOrder(std::vector<OrderSlot>& order, const KeptNames& names) {
+void SortOrder(std::vector<OrderSlot>& order, const KeptNames& names, FileOrder sortBy) {
+  if (sortBy == FileOrder::kIndex) return;
+  const bool newest = sortBy == FileOrder::kNewest;
   // std::sort's depth is bounded whatever the names: no deep recursion.
-  std::sort(order.begin(), order.end(), [&names](const OrderSlot& a, const OrderSlot& b) {
+  std::sort(order.begin(), order.end(), [&names, newest](const OrderSlot& a, const OrderSlot& b) {
+    if (newest && a.time != b.time) return a.time > b.time;
     if (a.key != b.key) return a.key < b.key;
     const int rests = RestOf(names, a.rest).compare(RestOf(names, b.rest));
     if (rests != 0) return rests < 0;
@@ -193,6 +196,9 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
     entry.fileName = entry.heldName.view();
     entry.description = entry.heldDescription.view();
     entry.size = index.size;
+    entry.uploadTime = header.fixed.importedTime;
+    entry.downloads = header.fixed.downloads;
+    entry.heldUploader.Assign(header.uploader ? BeforeNul(*header.uploader) : std::string_view());
     entry.extendedText = {};
     if (header.body) FBPAGE_RETURN_IF_FAILED(ReadExtendedText(area, header, entry));
     done = false;

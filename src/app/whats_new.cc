@@ -6,6 +6,8 @@
 #include "pages/atom_feed.h"
 #include "pages/json_listing.h"
 #include "pages/new_page.h"
+#include "pages/url.h"
+#include "pages/utf8_text.h"
 
 namespace fbpage {
 namespace {
@@ -98,8 +100,11 @@ Failure StartWhatsNew(WhatsNew& whatsNew, const Settings& settings, std::string 
 }
 
 Failure BeginArea(WhatsNew& whatsNew, const AreaEntry& area) {
+  const std::string_view baseUrl = whatsNew.settings->feedBaseUrl;
+  const std::string prefix(area.urlPrefix.view());
   whatsNew.areas.push_back({std::string(area.areaCode.view()), std::string(area.areaTitle.view()),
-                            std::string(area.pageName.view()), std::string(area.urlPrefix.view()), false});
+                            std::string(area.pageName.view()), prefix, false,
+                            SysopTextAsUtf8(baseUrl.empty() ? prefix : ResolveUrl(baseUrl, prefix))});
   whatsNew.anyFileInArea = false;
   if (!whatsNew.listingOpen) return {};
   return Write(whatsNew.listing, Place::kWriteListing, JsonAreaStart(whatsNew.areas.back(), whatsNew.areas.size() == 1));
@@ -109,7 +114,9 @@ Failure TakeEntry(WhatsNew& whatsNew, const PageEntry& entry) {
   const std::size_t area = whatsNew.areas.size() - 1;
   if (whatsNew.wantsNewest) OfferNewest(whatsNew.newest, area, entry);
   if (!whatsNew.listingOpen) return {};
-  whatsNew.composed = JsonFile(entry, whatsNew.areas[area], whatsNew.settings->feedBaseUrl, !whatsNew.anyFileInArea);
+  whatsNew.composed.clear();
+  AppendJsonFile(whatsNew.composed, entry, whatsNew.areas[area], whatsNew.settings->feedBaseUrl,
+                 !whatsNew.anyFileInArea);
   whatsNew.anyFileInArea = true;
   return Write(whatsNew.listing, Place::kWriteListing, whatsNew.composed);
 }

@@ -148,6 +148,16 @@ TEST(Utf8Test, FileBaseTextIsCp437AndTheSysopsIsKeptWhenItIsUtf8) {
   EXPECT_EQ(json, "\"q\\\"b\\\\\\t\\u001f\"");
 }
 
+TEST(Utf8Test, AFileBaseTextAsJsonIsItsUtf8AsJsonForEveryByte) {
+  std::string every;
+  for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
+  std::string utf8, want, got;
+  AppendCp437AsUtf8(utf8, every);
+  AppendJsonString(want, utf8);
+  AppendCp437AsJsonString(got, every);
+  EXPECT_EQ(got, want);
+}
+
 TEST(FeedTest, AnEntryHasAStableIdItsUploadTimeAndAnAbsoluteLink) {
   const ListedArea area{"UPLOADS", "Uploads & more", "uploads.htm", "/dl/up/", false};
   NewestUploads newest = StartNewest(1, 0);

@@ -75,6 +75,9 @@ Failure WritePage(Reader& reader, PageFile& page, const ShortText& areaTitle, co
                   AreaOutcome& outcome) {
   AreaTotals& totals = outcome.totals;
   std::uint64_t totalsAt = 0;
+  // An area read again starts afresh in the newest uploads and the listing.
+  if (look.whatsNew != nullptr) FBPAGE_RETURN_IF_FAILED(RestartArea(*look.whatsNew));
+  outcome.newestUpload = 0;
   FBPAGE_RETURN_IF_FAILED(WriteHeading(page, look, areaTitle, totalsAt));
   PageEntry entry;
   for (;;) {

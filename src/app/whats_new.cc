@@ -106,8 +106,19 @@ Failure BeginArea(WhatsNew& whatsNew, const AreaEntry& area) {
                             std::string(area.pageName.view()), prefix, false,
                             SysopTextAsUtf8(baseUrl.empty() ? prefix : ResolveUrl(baseUrl, prefix))});
   whatsNew.anyFileInArea = false;
+  if (whatsNew.wantsNewest) MarkArea(whatsNew.newest);
   if (!whatsNew.listingOpen) return {};
-  return Write(whatsNew.listing, Place::kWriteListing, JsonAreaStart(whatsNew.areas.back(), whatsNew.areas.size() == 1));
+  FBPAGE_RETURN_IF_FAILED(
+      Write(whatsNew.listing, Place::kWriteListing, JsonAreaStart(whatsNew.areas.back(), whatsNew.areas.size() == 1)));
+  whatsNew.areaFilesAt = WrittenSoFar(whatsNew.listing.writer);
+  return {};
+}
+
+Failure RestartArea(WhatsNew& whatsNew) {
+  if (whatsNew.wantsNewest) TakeBackArea(whatsNew.newest);
+  whatsNew.anyFileInArea = false;
+  if (!whatsNew.listingOpen) return {};
+  return Check(Place::kWriteListing, RewindText(whatsNew.listing.writer, whatsNew.areaFilesAt), whatsNew.listing.path);
 }
 
 Failure TakeEntry(WhatsNew& whatsNew, const PageEntry& entry) {

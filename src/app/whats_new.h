@@ -29,6 +29,7 @@ struct WhatsNew {
   PageFile listing;          // open from StartWhatsNew to FinishWhatsNew when asked for
   bool listingOpen = false;
   bool anyFileInArea = false;
+  std::uint64_t areaFilesAt = 0;  // where the area's files begin in the listing
   std::string composed;  // the listing's text of the file at hand, reused
 };
 
@@ -43,6 +44,9 @@ Failure StartWhatsNew(WhatsNew& whatsNew, const Settings& settings, std::string 
 
 // An area's configuration line, before its page is built.
 Failure BeginArea(WhatsNew& whatsNew, const AreaEntry& area);
+// The area begun is read from its start (again): whatever it gave so far
+// is taken back from the newest uploads and the listing.
+Failure RestartArea(WhatsNew& whatsNew);
 // A file of the area begun, as its page shows it.
 Failure TakeEntry(WhatsNew& whatsNew, const PageEntry& entry);
 // The end of the area begun; `missing`: it had no file base.

@@ -235,6 +235,18 @@ IoStatus WritePending(PendingFile& pending, const char* bytes, std::size_t count
   return {};
 }
 
+IoStatus RewindPending(PendingFile& pending, std::uint64_t at) {
+  if (at >= pending.written) return {};
+  // What stays was compared already; a run that writes nothing writes to
+  // /dev/null, which has nothing to take back.
+  if (!publishNothing && (::ftruncate(pending.file.fd, static_cast<off_t>(at)) != 0 ||
+                          ::lseek(pending.file.fd, static_cast<off_t>(at), SEEK_SET) < 0)) {
+    return StatusFromErrno(Operation::kWrite, {});
+  }
+  pending.written = at;
+  return {};
+}
+
 void DeferComparing(PendingFile& pending, std::uint64_t at, std::size_t count) {
   pending.deferredAt = at;
   pending.deferredCount = count;

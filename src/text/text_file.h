@@ -109,6 +109,12 @@ void DeferText(TextWriter& writer, std::uint64_t at, std::size_t count);
 // are, in the file where they went out already.
 IoStatus PatchText(TextWriter& writer, std::uint64_t at, const char* bytes, std::size_t count);
 
+// Takes back every byte from `at` (at most WrittenSoFar) on, buffered or
+// written out already; what follows is written from there. Bytes taken
+// back once written out were compared already: a file that differed there
+// counts as changed, whatever follows.
+IoStatus RewindText(TextWriter& writer, std::uint64_t at);
+
 // Writes out what is buffered and closes the file.
 IoStatus CloseText(TextWriter& writer);
 // Gives the closed file its final name.

@@ -8,6 +8,7 @@
 #include <vector>
 #include <utility>
 
+#include "app/area_reread.h"
 #include "app/console_output.h"
 #include "app/entry_handoff.h"
 #include "app/page_file.h"
@@ -20,6 +21,7 @@
 #include "filebase/smb/smb_page_entry.h"
 #include "pages/page_lines.h"
 #include "platform/mapped_memory.h"
+#include "platform/pause.h"
 #include "platform/regular_file.h"
 #include "platform/worker_thread.h"
 #include "text/numbers.h"
@@ -359,6 +361,7 @@ Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const ShortText& url
 }
 
 // Everything from the heading to the published page; the inputs are open.
+// Everything from the heading to the totals; the inputs are open.
 template <typename Inputs>
 Failure WritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const ShortText& urlPrefix) {
   FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(page, [&](char* space) {
@@ -375,54 +378,108 @@ Failure WritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, co
   for (const std::string_view line : {kSeparatorLine, totalsLine.view(), kSeparatorLine, kBodyEndLine}) {
     FBPAGE_RETURN_IF_FAILED(WritePageLine(page, Place::kWriteAreaClosing, ShortText(line)));
   }
-
-  FBPAGE_RETURN_IF_FAILED(CloseInputs(inputs));
-  return FinishPage(page);
+  return {};
 }
 
-template <typename Inputs>
-Failure OpenAndWritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const ShortText& urlPrefix,
-                         std::string pagePath) {
-  FBPAGE_RETURN_IF_FAILED(OpenInputs(inputs));
-  FBPAGE_RETURN_IF_FAILED(CreatePage(page, std::move(pagePath), kAreaPagePlaces));
-  return WritePage(inputs, page, areaTitle, urlPrefix);
+Failure NoteChanges(LegacyInputs& inputs, bool& changed) {
+  if (inputs.index.file.fd >= 0) FBPAGE_RETURN_IF_FAILED(NoteChange(inputs.index.file, inputs.index.stamp, inputs.index.name, changed));
+  if (inputs.data.file.fd >= 0) FBPAGE_RETURN_IF_FAILED(NoteChange(inputs.data.file, inputs.data.stamp, inputs.data.name, changed));
+  return {};
 }
 
-// The area's inputs from their open to the published page.
+Failure NoteChanges(CurrentInputs& inputs, bool& changed) {
+  smb::Area& area = inputs.area;
+  if (area.headers.fd >= 0) FBPAGE_RETURN_IF_FAILED(NoteChange(area.headers, area.headersStamp, area.headersName, changed));
+  if (area.index.fd >= 0) FBPAGE_RETURN_IF_FAILED(NoteChange(area.index, area.indexStamp, area.indexName, changed));
+  if (area.headers.fd >= 0) FBPAGE_RETURN_IF_FAILED(smb::NoteBaseChange(area, changed));
+  return {};
+}
+
+// One read of the area into a page begun: `changed` tells whether its
+// inputs changed while it was read.
 template <typename Inputs>
-Failure BuildPage(Inputs& inputs, const ShortText& areaTitle, const ShortText& urlPrefix, std::string pagePath) {
+Failure ReadOnce(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const ShortText& urlPrefix,
+                 std::string pagePath, bool& changed) {
+  Failure failure = OpenInputs(inputs);
+  if (!failure.failed()) failure = CreatePage(page, std::move(pagePath), kAreaPagePlaces);
+  if (!failure.failed()) failure = WritePage(inputs, page, areaTitle, urlPrefix);
+  if (failure.failed() && !IsDamage(failure)) return failure;
+  if (Failure noted = NoteChanges(inputs, changed); noted.failed()) return noted;
+  return failure;
+}
+
+// One read of an area, of either format, into a page begun.
+struct AreaRead {
+  std::unique_ptr<CurrentInputs> current;
+  std::unique_ptr<LegacyInputs> legacy;
   PageFile page;
-  if (Failure failure = OpenAndWritePage(inputs, page, areaTitle, urlPrefix, std::move(pagePath)); failure.failed()) {
-    // The run ends here: drop the unfinished page and let go of the inputs.
-    DropPage(page);
-    CloseInputsQuietly(inputs);
-    return failure;
-  }
-  return ShowLine(ShortText(kAreaDoneText));
-}
+  bool missing = false;  // its legacy index is not there: no page
+  bool changed = false;  // its inputs changed while it was read
+};
 
-}  // namespace
 
-Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortText urlPrefix, std::string pagePath,
-                      platform::DirectoryNames& names, std::chrono::milliseconds lockRetry) {
+Failure ReadArea(const std::string& basePath, const ShortText& areaTitle, const ShortText& urlPrefix,
+                 const std::string& pagePath, platform::DirectoryNames& names, std::chrono::milliseconds lockRetry,
+                 AreaRead& read) {
   // A current base wins over legacy files left beside it at the upgrade.
   if (platform::IsRegularFileWithContent(platform::ResolveName(ComposePath(basePath, ".shd"), names))) {
-    CurrentInputs inputs;
-    inputs.basePath = basePath;
-    inputs.lockRetry = lockRetry;
-    return BuildPage(inputs, areaTitle, urlPrefix, std::move(pagePath));
+    read.current = std::make_unique<CurrentInputs>();
+    read.current->basePath = basePath;
+    read.current->lockRetry = lockRetry;
+    return ReadOnce(*read.current, read.page, areaTitle, urlPrefix, pagePath, read.changed);
   }
-  LegacyInputs inputs;
+  read.legacy = std::make_unique<LegacyInputs>();
+  LegacyInputs& inputs = *read.legacy;
   inputs.basePath = basePath;
   inputs.names = &names;
   // Only an index file that is not there, or no regular file, makes a
   // missing area; one that is there but does not open ends the run.
   const IoStatus opened = OpenIndexFile(platform::ResolveName(ComposePath(basePath, ".ixb"), names), inputs.index);
   if (!opened.ok()) {
-    if (platform::FoundNoRegularFile(opened)) return ShowLine(MissingAreaLine(ShortText(basePath)));
+    read.missing = platform::FoundNoRegularFile(opened);
+    if (read.missing) return {};
     return Check(Place::kOpenIndexFile, opened, inputs.index.name);
   }
-  return BuildPage(inputs, areaTitle, urlPrefix, std::move(pagePath));
+  return ReadOnce(inputs, read.page, areaTitle, urlPrefix, pagePath, read.changed);
+}
+
+Failure CloseInputs(AreaRead& read) {
+  if (read.current) return CloseInputs(*read.current);
+  if (read.legacy) return CloseInputs(*read.legacy);
+  return {};
+}
+
+void CloseInputsQuietly(AreaRead& read) {
+  if (read.current) CloseInputsQuietly(*read.current);
+  if (read.legacy) CloseInputsQuietly(*read.legacy);
+}
+
+}  // namespace
+
+Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortText urlPrefix, std::string pagePath,
+                      platform::DirectoryNames& names, std::chrono::milliseconds lockRetry) {
+  LegacyStamps before;
+  for (std::size_t again = 0;; ++again) {
+    AreaRead read;
+    Failure failure = ReadArea(basePath, areaTitle, urlPrefix, pagePath, names, lockRetry, read);
+    if (read.missing) return ShowLine(MissingAreaLine(ShortText(basePath)));
+    if (read.legacy) {
+      const LegacyStamps now{read.legacy->index.stamp, read.legacy->data.stamp};
+      if (!failure.failed() && TornIndex(now, again == 0 ? nullptr : &before)) read.changed = true;
+      before = now;
+    }
+    const AfterRead step = NextStep(failure, read.changed, again);
+    if (step == AfterRead::kPublish) {
+      failure = CloseInputs(read);
+      if (!failure.failed()) failure = FinishPage(read.page);
+      if (!failure.failed()) return ShowLine(ShortText(kAreaDoneText));
+    }
+    // The page begun is dropped, so the previous one stays.
+    DropPage(read.page);
+    CloseInputsQuietly(read);
+    if (step != AfterRead::kReadAgain) return failure;
+    platform::Pause(kRereadWaits[again]);
+  }
 }
 
 }  // namespace fbpage

@@ -55,6 +55,8 @@ constexpr PlaceInfo kPlaces[] = {
     {kCloseBaseIndex, 0x0D15, 0x01DB, kClose},
     {kCloseBaseHeaders, 0x0D15, 0x01EE, kClose},
     {kOpenIndexFile, 0x0B3E, 0x0012, kOpen},
+    {kRecheckInput, 0x0B3E, 0x02A4, kPosition},
+    {kRecheckBaseHeader, 0x0D15, 0x0211, kRead},
 };
 static_assert(std::size(kPlaces) == static_cast<std::size_t>(kCount));
 

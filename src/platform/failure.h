@@ -56,6 +56,8 @@ enum class Place : std::uint8_t {
   kCloseBaseIndex,
   kCloseBaseHeaders,
   kOpenIndexFile,  // an index file that is there but does not open
+  kRecheckInput,       // an input's stamp, taken again at the end of its area's read
+  kRecheckBaseHeader,  // the base header, read again at the end of its area's read
   kCount
 };
 

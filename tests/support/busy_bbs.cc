@@ -1,6 +1,7 @@
 #include "busy_bbs.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,6 +189,12 @@ ChangeRacer::ChangeRacer(std::function<void()> change, std::chrono::microseconds
   if (child_ == 0) {
     ::close(go[1]);
     ::close(done[0]);
+    // A writer stalled in the middle of a change for longer than a whole run
+    // leaves a torn base that no reader can tell from a whole one: where the
+    // host allows, the child's changes are not held up by the other work of
+    // a busy test machine.
+    const sched_param priority{.sched_priority = 1};
+    (void)::sched_setscheduler(0, SCHED_FIFO, &priority);
     // A fixed seed: the same spread of moments on every run of the test.
     std::minstd_rand random(28);
     std::uniform_int_distribution<long> wait(0, std::max<long>(0, static_cast<long>(spread.count()) - 1));

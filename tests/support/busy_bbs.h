@@ -63,7 +63,8 @@ class LegacyFileToggle {
 
 // A child process that makes one change each time it is let go: after a
 // wait drawn evenly from [0, spread), so that the change falls anywhere in
-// a run started at the same moment. Everything the test must see of the
+// a run started at the same moment. It runs ahead of other work where the
+// host lets it. Everything the test must see of the
 // base is the child's doing; the parent only lets it go and waits for it.
 class ChangeRacer {
  public:

@@ -23,7 +23,9 @@ IoStatus OpenIndexFile(platform::FileName name, IndexFile& index) {
 }
 
 Failure MeasureIndexFile(IndexFile& index) {
-  return Check(Place::kSizeIndexFile, platform::FileSize(index.file, index.size), index.name);
+  FBPAGE_RETURN_IF_FAILED(Check(Place::kSizeIndexFile, platform::StampOf(index.file, index.stamp), index.name));
+  index.size = index.stamp.size;
+  return {};
 }
 
 Failure OpenDataFile(std::string_view name, DataFile& data) { return OpenDataFile(platform::ResolveName(name), data); }
@@ -31,6 +33,7 @@ Failure OpenDataFile(std::string_view name, DataFile& data) { return OpenDataFil
 Failure OpenDataFile(platform::FileName name, DataFile& data) {
   data.name = name.asked;
   FBPAGE_RETURN_IF_FAILED(Check(Place::kOpenDataFile, platform::OpenForReading(name, data.file), data.name));
+  FBPAGE_RETURN_IF_FAILED(Check(Place::kOpenDataFile, platform::StampOf(data.file, data.stamp), data.name));
   platform::EmptyWindow(data.window);
   if (data.batch == nullptr) data.batch = platform::MakeMapped<DataBatch>();
   data.batch->count = 0;

@@ -12,6 +12,7 @@
 #include "filebase/page_entry.h"
 #include "platform/failure.h"
 #include "platform/file.h"
+#include "platform/file_stamp.h"
 #include "platform/mapped_memory.h"
 #include "platform/read_window.h"
 #include "text/short_text.h"
@@ -33,6 +34,7 @@ struct IndexFile {
   platform::File file;
   std::string name;
   std::uint64_t size = 0;      // taken once, when the file is opened
+  platform::FileStamp stamp;   // taken with it
   std::uint64_t consumed = 0;  // bytes handed out as records
   std::size_t start = 0;       // unread bytes are buffer[start, end)
   std::size_t end = 0;
@@ -54,6 +56,7 @@ struct DataFile {
   platform::File file;
   platform::ReadWindow window;
   std::string name;
+  platform::FileStamp stamp;  // taken at the open
   platform::MappedPtr<DataBatch> batch;  // allocated at the open, its size fixed
   // For batches whose records lie in many stretches of the file, as when
   // they are out of the index's order: allocated at the first of them.

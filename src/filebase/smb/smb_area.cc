@@ -367,15 +367,18 @@ Failure OpenArea(std::string_view basePath, Area& area, std::chrono::millisecond
     return platform::FailureAt(Place::kLockBaseHeaders, locked, area.headersName);
   }
   FBPAGE_RETURN_IF_FAILED(
-      platform::Check(Place::kSizeBaseHeaders, platform::FileSize(area.headers, area.headersSize), area.headersName));
+      platform::Check(Place::kSizeBaseHeaders, platform::StampOf(area.headers, area.headersStamp), area.headersName));
+  area.headersSize = area.headersStamp.size;
   FBPAGE_RETURN_IF_FAILED(
-      platform::Check(Place::kSizeBaseIndex, platform::FileSize(area.index, area.indexSize), area.indexName));
+      platform::Check(Place::kSizeBaseIndex, platform::StampOf(area.index, area.indexStamp), area.indexName));
+  area.indexSize = area.indexStamp.size;
 
   char bytes[BaseLayout::kSize];
   const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(area.headersSize, sizeof bytes));
   FBPAGE_RETURN_IF_FAILED(platform::Check(Place::kReadBaseHeader, platform::ReadAt(area.headers, 0, bytes, got),
                                           area.headersName));
   const BaseError error = DecodeBaseHeader(std::string_view(bytes, got), area.base);
+  if (error != BaseError::kNone) area.base = {};
   if (error != BaseError::kNone) return DamageAt(Place::kReadBaseHeader, kDamaged, area.headersName, BaseErrorText(error));
 
   area.window.resize(std::size_t{kWindowRecords} * IndexLayout::kSize);
@@ -391,6 +394,22 @@ Failure OpenArea(std::string_view basePath, Area& area, std::chrono::millisecond
   area.batch->first = area.batch->count = 0;
   FBPAGE_RETURN_IF_FAILED(OrderIndex(area));
   area.copyDue = true;
+  return {};
+}
+
+Failure NoteBaseChange(Area& area, bool& changed) {
+  char bytes[BaseLayout::kSize];
+  std::size_t got = 0;
+  FBPAGE_RETURN_IF_FAILED(platform::Check(
+      Place::kRecheckBaseHeader, platform::ReadUpToAt(area.headers, 0, bytes, sizeof bytes, got), area.headersName));
+  // A header that was whole at the open and is not now has changed; one
+  // that was not whole then was the read's failure, unchanged or not.
+  if (area.base.version == 0) return {};
+  BaseHeader now;
+  if (DecodeBaseHeader(std::string_view(bytes, got), now) != BaseError::kNone ||
+      now.totalFiles != area.base.totalFiles || now.lastFile != area.base.lastFile) {
+    changed = true;
+  }
   return {};
 }
 

@@ -16,6 +16,7 @@
 #include "filebase/smb/smb_records.h"
 #include "platform/failure.h"
 #include "platform/file.h"
+#include "platform/file_stamp.h"
 #include "platform/mapped_memory.h"
 #include "platform/range_lock.h"
 #include "platform/read_window.h"
@@ -98,6 +99,7 @@ struct Area {
   std::string headersName, indexName, dataName;  // CODE.shd, .sid, .sdt
   platform::File headers, index, data;
   std::uint64_t headersSize = 0, indexSize = 0, dataSize = 0;
+  platform::FileStamp headersStamp, indexStamp;  // taken under the lock
   BaseHeader base;
   std::uint32_t records = 0;  // whole .sid records read, at most total_files
   std::vector<OrderSlot> order;
@@ -157,6 +159,10 @@ Failure OpenArea(std::string_view basePath, Area& area,
 // outside its file or not made as a file's is error 100, the reason naming
 // the offset.
 Failure ReadEntry(Area& area, Entry& entry, bool& done);
+
+// Reads the base header again: `changed` is set when its counts differ
+// from those read at the open.
+Failure NoteBaseChange(Area& area, bool& changed);
 
 // Closes the area's files, which ends the lock.
 Failure CloseArea(Area& area);

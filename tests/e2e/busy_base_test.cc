@@ -1,18 +1,25 @@
-// Runs while the BBS changes a base under them: the BBS removes a file and
-// adds it back, step by step as its own code does, from a process of its own
-// racing each run. Every run ends well, shows each area's line once and
-// publishes each page from one state of its base; the area after the busy
-// one is published too.
+// Runs while the BBS changes a base under them. An area whose inputs change
+// while it is read is read again after a wait, at most three more times;
+// its line shows once and its page is published once, from one read. First
+// changes made by the test build of the program at a read it names, then
+// the BBS removing a file and adding it back, step by step as its own code
+// does, from a process of its own racing each run: every run ends well and
+// publishes each page from one state of its base, the area after the busy
+// one too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "busy_bbs.h"
 #include "e2e_fixture.h"
+#include "faulty_program.h"
 #include "smb_writer.h"
+#include "test_text.h"
 
 namespace fbpage::testing {
 namespace {
@@ -28,6 +35,118 @@ std::string Name(std::size_t i) {
   digits.insert(0, 5 - std::min<std::size_t>(5, digits.size()), '0');
   return digits.insert(0, 1, 'F') + ".ZIP";
 }
+
+// The waits before the reads again, 50, 200 and 800 ms.
+constexpr auto kAllWaits = std::chrono::milliseconds(1050);
+
+const TestFile kPlain{"PLAIN.TXT", "10", "plain", {}};
+const std::string kDone = std::string(kTitleLine) + "processing area: AREA .. done!\r\n";
+
+struct ChangeCase {
+  const char* name;
+  std::function<void(Site&)> setup;  // the area AREA
+  std::vector<std::string> arguments;  // for the test build: the changes, and faults that count the reads
+  int status;
+  std::string tail;       // the end of standard output
+  std::size_t entries;    // on the page published; none when the run fails
+  bool waitsAll;          // read four times: all three waits passed
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class ChangedDuringARead : public Site, public ::testing::WithParamInterface<ChangeCase> {
+ public:
+  using Site::Area;
+  using Site::Configure;
+  std::string BasePath(const std::string& name) const { return Base(name); }
+};
+
+void OnePlainFile(Site& site) {
+  static_cast<ChangedDuringARead&>(site).Area("AREA", {kPlain});
+}
+
+void ManyPlainFiles(Site& site) {
+  static_cast<ChangedDuringARead&>(site).Area("AREA", std::vector<TestFile>(3000, kPlain));
+}
+
+// One plain file, and a second index record cut short: damaged on every read.
+void OneFileAndACutRecord(Site& site) {
+  auto& s = static_cast<ChangedDuringARead&>(site);
+  s.Area("AREA", {kPlain});
+  WriteWholeFile(s.BasePath("AREA.ixb"), ReadWholeFile(s.BasePath("AREA.ixb")) + std::string(21, 'X'));
+}
+
+void TwoCurrentFiles(Site& site) {
+  auto& s = static_cast<ChangedDuringARead&>(site);
+  WriteSmbBase(s.BasePath(""), "AREA",
+               BuildSmbBase({{.name = "README.TXT", .summary = "Read me first", .size = 1234},
+                             {.name = "TOOLS.ZIP", .size = 99, .text = "Line one\r\nLine two\r\n"}}));
+}
+
+// The data file grown by a free record at the first read of each of
+// `reads` reads of the area.
+std::vector<std::string> DataGrownAt(int reads) {
+  std::vector<std::string> arguments;
+  for (int read = 1; read <= reads; ++read) arguments.push_back(ShrinkArgument("AREA.dat", read, (read + 1) * 118));
+  return arguments;
+}
+
+// `arguments` and a failing open of `file` at its `occurrence`-th open: the
+// run fails with 5 there when it reads the area that many times.
+std::vector<std::string> AndOpenFails(std::vector<std::string> arguments, const char* file, int occurrence) {
+  arguments.push_back(FaultArgument("open", file, occurrence, EIO));
+  return arguments;
+}
+
+const std::string kOpenIndexFails = "Runtime error 005 at 0B3E:0012.\r\n";
+
+const ChangeCase kChangeCases[] = {
+    {"IndexCutToWholeRecordsIsReadAgainOnce", ManyPlainFiles,
+     AndOpenFails({ShrinkArgument("AREA.ixb", 1, 10 * 22)}, "AREA.ixb", 3), 0, kDone, 10, false},
+    {"DataGrownIsReadAgain", OnePlainFile, AndOpenFails(DataGrownAt(1), "AREA.ixb", 2), 5, kOpenIndexFails, 0,
+     false},
+    {"DataGrownOnceIsReadTwice", OnePlainFile, AndOpenFails(DataGrownAt(1), "AREA.ixb", 3), 0, kDone, 1, false},
+    {"CurrentIndexCutToOneRecordIsReadAgain", TwoCurrentFiles,
+     AndOpenFails({ShrinkArgument("AREA.sid", 1, 128)}, "AREA.shd", 3), 0, kDone, 1, false},
+    {"CurrentHeadersGrownIsReadAgain", TwoCurrentFiles,
+     AndOpenFails({ShrinkArgument("AREA.shd", 1, 32 + 3 * 256)}, "AREA.shd", 2), 5,
+     "Runtime error 005 at 0D15:0023.\r\n", 0, false},
+    {"KeepsChangingIsPublishedAfterTheLastRead", OnePlainFile, AndOpenFails(DataGrownAt(5), "AREA.ixb", 5), 0, kDone,
+     1, true},
+    {"KeepsChangingAndDamagedFailsAfterTheLastRead", OneFileAndACutRecord,
+     AndOpenFails(DataGrownAt(5), "AREA.ixb", 5), 100, "Runtime error 100 at 0C07:0034.\r\n", 0, true},
+    {"DamagedAndUnchangedFailsAtOnce", OneFileAndACutRecord, AndOpenFails({}, "AREA.ixb", 2), 100,
+     "Runtime error 100 at 0C07:0034.\r\n", 0, false},
+};
+
+TEST_P(ChangedDuringARead, IsReadAgainUntilItReadsAsItWas) {
+  const ChangeCase& c = GetParam();
+  Configure({"AREA area.htm /dl/ Area AREA"});
+  c.setup(*this);
+  WriteWholeFile(dir_ / "www/area.htm", "old area\r\n");
+  program_ = InstallProgram(dir_.path(), FaultyProgram());
+  const steady_clock::time_point start = steady_clock::now();
+  const RunResult run = RunProgram(program_, dir_.path(), c.arguments);
+  const auto took = steady_clock::now() - start;
+  EXPECT_EQ(run.exitStatus, c.status) << run.out << run.err;
+  EXPECT_TRUE(run.out.ends_with(c.tail)) << run.out;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+  if (c.status == 0) {
+    ExpectWellFormedAreaPage(Page("area.htm"), "AREA", c.entries, 2);
+  } else {
+    EXPECT_EQ(Page("area.htm"), "old area\r\n");
+  }
+  for (const std::string& name : dir_.List("www")) EXPECT_FALSE(name.starts_with(".fbpage-")) << name;
+  // Four reads wait all three waits, and no more than them and the reads.
+  if (c.waitsAll) {
+    EXPECT_GE(took, kAllWaits);
+    EXPECT_LT(took, std::chrono::seconds(2));
+  } else {
+    EXPECT_LT(took, kAllWaits);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ChangedDuringARead, ::testing::ValuesIn(kChangeCases), RowName());
 
 class BusyBase : public Site {
  protected:

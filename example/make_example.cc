@@ -1,11 +1,13 @@
 // Writes the bundled example: a configuration and the file base of its
-// areas. UPLOADS has files with short and extended descriptions, EMPTY has
-// no files yet, both in the legacy format; CURRENT is in the current format,
-// with a long name with spaces, a size past 4 GiB and a deleted file; NEWS
-// has no file base at all.
+// areas. UPLOADS has files with short and extended descriptions, one of
+// them FILE_ID.DIZ art in CP437 box and shade characters, EMPTY has no
+// files yet, both in the legacy format; CURRENT is in the current format,
+// with a name with spaces, a name of 170 characters, a size past 4 GiB and a
+// deleted file; NEWS has no file base at all.
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "filebase_writer.h"
 #include "smb_writer.h"
@@ -30,6 +32,20 @@ constexpr char kConfig[] =
     "CURRENT    current.htm  /dl/current   Uploads since the upgrade\r\n"
     "NEWS       news.htm     /dl/news      News (file base not set up)\r\n";
 
+// A FILE_ID.DIZ of the usual 45 columns: a double-lined box around the
+// text, shades in its title.
+std::vector<std::string> DizArt() {
+  const std::string top = "\xC9" + std::string(43, '\xCD') + "\xBB";
+  const std::string bottom = "\xC8" + std::string(43, '\xCD') + "\xBC";
+  std::vector<std::string> lines{top};
+  for (const std::string text : {"  \xB0\xB1\xB2\xDB THE SYSOP'S TOOLBOX v2.1 \xDB\xB2\xB1\xB0", "",
+                                 "  Door games, utilities and a menu", "  editor for Synchronet.   Disk 1 of 3"}) {
+    lines.push_back("\xBA" + text + std::string(43 - text.size(), ' ') + "\xBA");
+  }
+  lines.push_back(bottom);
+  return lines;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,12 +63,18 @@ int main(int argc, char** argv) {
                     TestFile{"TOOLS.ZIP", "1048576", "Sysop tools", {"Line one", "Line two"}},
                     TestFile{"DOOM.ZIP", "2392064", "Doom <shareware> & more", {}},
                     TestFile{"TOP#10.ZIP", "8191", "The \"top ten\" list", {}},
+                    TestFile{"TOOLBOX.ZIP", "734003", "The sysop's toolbox", DizArt()},
                 }));
   WriteFileBase(root + "/filebase", "EMPTY", FileBaseBytes{});
   WriteSmbBase(root + "/filebase", "CURRENT",
                BuildSmbBase({
                    {.name = "Release notes 2024.txt", .summary = "What changed this year", .size = 4096},
                    {.name = "old-upload.zip", .summary = "Removed by the sysop", .size = 1, .deleted = true},
+                   {.name = "Collected_BBS_door_game_source_code_and_documentation_from_the_nineties_"
+                            "with_every_patch_and_translation_that_callers_uploaded_over_the_years_"
+                            "complete_edition_1999-v2.zip",
+                    .summary = "A name of 170 characters",
+                    .size = 73400320},
                    {.name = "big-archive.iso",
                     .summary = "A DVD image",
                     .size = 5000000000,

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string www = fuzz::ScratchDirectory() + "/www";
   for (const auto& entry : std::filesystem::directory_iterator(www)) std::filesystem::remove(entry.path());
 
-  const int status = RunMain(ShortText(fuzz::ScratchDirectory() + "/"));
+  const int status = RunMain({.configPath = fuzz::ScratchDirectory() + "/fbpage.cfg"});
   for (const auto& entry : std::filesystem::directory_iterator(www)) {
     FBPAGE_FUZZ_CHECK(!entry.path().filename().string().starts_with(".fbpage-"));
   }

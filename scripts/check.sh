@@ -2,9 +2,9 @@
 # Builds fbpage from scratch with warnings as errors and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}  # JOBS=4 on a shared machine
 
-cmake -S . -B build/check -DCMAKE_BUILD_TYPE=Release -DFBPAGE_WERROR=ON
+cmake -S . -B build/check -DCMAKE_BUILD_TYPE=Release -DFBPAGE_WERROR=ON -DBUILD_TESTING=ON
 cmake --build build/check -j"$jobs"
 ctest --test-dir build/check --output-on-failure -j"$jobs"
 
@@ -12,7 +12,7 @@ ctest --test-dir build/check --output-on-failure -j"$jobs"
 # UndefinedBehaviorSanitizer; the first error stops the test that hit it.
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-cmake -S . -B build/check-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFBPAGE_WERROR=ON -DFBPAGE_SANITIZE=ON
+cmake -S . -B build/check-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFBPAGE_WERROR=ON -DFBPAGE_SANITIZE=ON -DBUILD_TESTING=ON
 cmake --build build/check-sanitize -j"$jobs"
 ctest --test-dir build/check-sanitize --output-on-failure -j"$jobs"
 
@@ -36,6 +36,9 @@ for target in config text_reader file_entry extended run smb; do
   fi
   rm -rf "$corpus"
 done
+
+# The modern layout's pages: the Nu HTML checker and a headless Chromium.
+bash scripts/check_pages.sh build/check
 
 # The manual page, configured with the version of project(), renders without
 # a single warning (a test checks that it explains every location pair); the
@@ -78,7 +81,8 @@ else
 fi
 rm -rf "$install_dir"
 
-# The Debian package holds exactly these files (tests/package runs it).
+# The Debian package holds exactly these files (tests/package installs it),
+# and lintian finds neither an error nor a warning in it.
 rm -f build/check/fbpage_*.deb
 if ! cpack_output=$(cd build/check && cpack -G DEB 2>&1); then
   printf '%s\n' "$cpack_output" >&2
@@ -88,16 +92,26 @@ fi
 deb=build/check/fbpage_${version}_$(dpkg --print-architecture).deb
 package_files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { $3 = $4 = $5 = ""; print }' | tr -s ' ' | sort)
 expected_files=$(sort <<'EOF'
--rwxr-xr-x root/root ./opt/fbpage/bin/fbpage
--rw-r--r-- root/root ./opt/fbpage/bin/fbpage.cfg.example
--rw-r--r-- root/root ./opt/fbpage/share/doc/fbpage/fbpage.service
--rw-r--r-- root/root ./opt/fbpage/share/doc/fbpage/fbpage.timer
+-rw-r--r-- root/root ./etc/fbpage/fbpage.cfg
+-rw-r--r-- root/root ./lib/systemd/system/fbpage.service
+-rw-r--r-- root/root ./lib/systemd/system/fbpage.timer
+-rwxr-xr-x root/root ./usr/bin/fbpage
+-rw-r--r-- root/root ./usr/share/doc/fbpage/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/fbpage/copyright
 -rw-r--r-- root/root ./usr/share/man/man1/fbpage.1.gz
-lrwxrwxrwx root/root ./usr/bin/fbpage -> ../../opt/fbpage/bin/fbpage
 EOF
 )
 if [ "$package_files" != "$expected_files" ]; then
   diff <(printf '%s\n' "$expected_files") <(printf '%s\n' "$package_files") >&2 || true
   echo "check: $deb does not hold the expected files" >&2
   exit 1
+fi
+if command -v lintian >/dev/null; then
+  if ! lintian_output=$(lintian --fail-on error,warning "$deb" 2>&1); then
+    printf '%s\n' "$lintian_output" >&2
+    echo "check: lintian finds fault with $deb" >&2
+    exit 1
+  fi
+else
+  echo "check: lintian is not installed (Debian's lintian); $deb is not checked by it"
 fi

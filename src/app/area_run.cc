@@ -202,9 +202,9 @@ void CloseInputsQuietly(CurrentInputs& inputs) { smb::CloseAreaQuietly(inputs.ar
 // The lines of one file, composed straight into the page's buffer. Only the
 // first write that fails is reported, so the lines pass on a plain status
 // and it is checked once.
-Failure WriteEntry(PageFile& page, const ShortText& urlPrefix, const PackedEntry& entry) {
+Failure WriteEntry(PageFile& page, const EntryLook& look, const PackedEntry& entry) {
   IoStatus status;
-  PutEntryLines([&](auto compose) { return (status = PutComposedLine(page, compose)).ok(); }, urlPrefix, entry);
+  PutEntryLines([&](auto compose) { return (status = PutComposedLine(page, compose)).ok(); }, look, entry);
   return Check(Place::kWriteAreaEntry, status, page.path);
 }
 
@@ -228,11 +228,11 @@ std::function<bool(EntryBlock&)> BlockFiller(Next next, Failure& failure) {
   };
 }
 
-Failure WriteStream(EntryStream& stream, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
+Failure WriteStream(EntryStream& stream, PageFile& page, const EntryLook& look, AreaTotals& totals) {
   PackedEntry entry;
   Failure failure;
   while (stream.Next(entry, failure)) {
-    FBPAGE_RETURN_IF_FAILED(WriteEntry(page, urlPrefix, entry));
+    FBPAGE_RETURN_IF_FAILED(WriteEntry(page, look, entry));
     totals.fileCount += 1;
     totals.totalBytes += entry.bytes;
   }
@@ -245,7 +245,7 @@ Failure WriteStream(EntryStream& stream, PageFile& page, const ShortText& urlPre
 // The handoffs' blocks are not cleared first: only the bytes packed are read,
 // and a small area touches only the memory of its first block.
 template <typename Inputs, typename Read, typename Finish>
-Failure ReadInTwoAndWrite(Inputs& inputs, Read read, Finish finish, PageFile& page, const ShortText& urlPrefix,
+Failure ReadInTwoAndWrite(Inputs& inputs, Read read, Finish finish, PageFile& page, const EntryLook& look,
                           AreaTotals& totals) {
   const auto files = std::make_unique_for_overwrite<EntryHandoff>();
   EntryStream fileStream(*files, BlockFiller([&inputs, read](PackedEntry& entry, Failure& failure) {
@@ -260,7 +260,7 @@ Failure ReadInTwoAndWrite(Inputs& inputs, Read read, Finish finish, PageFile& pa
                        }
                        return true;
                      }, entries->readFailure));
-  return WriteStream(stream, page, urlPrefix, totals);
+  return WriteStream(stream, page, look, totals);
 }
 
 // The entry of the records NextRecords gave, decoded on a worker, with its
@@ -308,13 +308,13 @@ std::size_t WorkersFor(std::uint64_t files, std::size_t most) {
 // written here: false when the threads could not start (nothing is read).
 template <typename Read, typename Finish>
 bool WriteOnWorkers(std::size_t workers, std::size_t fillTo, Read read, Finish finish, PageFile& page,
-                    const ShortText& urlPrefix, AreaTotals& totals, Failure& failure) {
+                    const EntryLook& look, AreaTotals& totals, Failure& failure) {
   Failure readFailure;
   const auto fill = BlockFiller(read, readFailure);
   const auto write = [&page](const char* bytes, std::size_t count) {
     return Check(Place::kWriteAreaEntry, WriteLineBytes(page.writer, bytes, count), page.path);
   };
-  return ComposeOnWorkers(workers, fillTo, fill, readFailure, finish, write, urlPrefix, totals, failure);
+  return ComposeOnWorkers(workers, fillTo, fill, readFailure, finish, write, look, totals, failure);
 }
 
 // A legacy file's records (163 bytes packed) compose to some 300 bytes, and
@@ -323,7 +323,7 @@ bool WriteOnWorkers(std::size_t workers, std::size_t fillTo, Read read, Finish f
 // file packs its text as read, about what it composes to.
 constexpr std::size_t kRecordsFill = 48 * 1024;
 
-Failure WriteEntries(LegacyInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
+Failure WriteEntries(LegacyInputs& inputs, PageFile& page, const EntryLook& look, AreaTotals& totals) {
   if (const std::size_t workers = WorkersFor(inputs.index.size / IndexLayout::kSize, kMostWorkers); workers != 0) {
     std::vector<platform::MappedPtr<ExtendedReader>> readers;
     for (std::size_t w = 0; w < workers; ++w) readers.push_back(platform::MakeMapped<ExtendedReader>());
@@ -332,16 +332,16 @@ Failure WriteEntries(LegacyInputs& inputs, PageFile& page, const ShortText& urlP
       return FinishOnWorker(inputs, *readers[w], entry, first);
     };
     Failure failure;
-    if (WriteOnWorkers(workers, kRecordsFill, read, finish, page, urlPrefix, totals, failure)) return failure;
+    if (WriteOnWorkers(workers, kRecordsFill, read, finish, page, look, totals, failure)) return failure;
   }
-  return ReadInTwoAndWrite(inputs, NextRecord, AddExtended, page, urlPrefix, totals);
+  return ReadInTwoAndWrite(inputs, NextRecord, AddExtended, page, look, totals);
 }
 
 // A current-format area's files are read by one thread, which is the slower
 // side with a few workers giving them their page form.
 constexpr std::size_t kMostCurrentWorkers = 3;
 
-Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const ShortText& urlPrefix, AreaTotals& totals) {
+Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const EntryLook& look, AreaTotals& totals) {
   if (const std::size_t workers = WorkersFor(inputs.area.order.size(), kMostCurrentWorkers); workers != 0) {
     std::vector<platform::MappedPtr<PageForm>> forms;
     for (std::size_t w = 0; w < workers; ++w) forms.push_back(platform::MakeMapped<PageForm>());
@@ -351,29 +351,43 @@ Failure WriteEntries(CurrentInputs& inputs, PageFile& page, const ShortText& url
       return Failure{};
     };
     Failure failure;
-    if (WriteOnWorkers(workers, EntryBlock::kSize, read, finish, page, urlPrefix, totals, failure)) return failure;
+    if (WriteOnWorkers(workers, EntryBlock::kSize, read, finish, page, look, totals, failure)) return failure;
   }
   const auto toPageForm = [](CurrentInputs& current, PackedEntry& entry, const EntryStream&) {
     ToPageForm(current.form, entry);
     return Failure{};
   };
-  return ReadInTwoAndWrite(inputs, NextFile, toPageForm, page, urlPrefix, totals);
+  return ReadInTwoAndWrite(inputs, NextFile, toPageForm, page, look, totals);
 }
 
-// Everything from the heading to the published page; the inputs are open.
-// Everything from the heading to the totals; the inputs are open.
-template <typename Inputs>
-Failure WritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const ShortText& urlPrefix) {
+// The heading lines: the classic two, or the modern page's start, whose
+// totals near the top are a placeholder at `totalsAt` until the end.
+Failure WriteHeading(PageFile& page, const AreaLook& look, const ShortText& areaTitle, std::uint64_t& totalsAt) {
+  if (look.entry.layout == Layout::kModern) {
+    const AreaPageStart start = ModernAreaStart(look.page, areaTitle.view(), look.indexPage);
+    totalsAt = WrittenSoFar(page.writer) + start.totalsAt;
+    DeferText(page.writer, totalsAt, kTotalsSlotSize);
+    return Check(Place::kWriteAreaHeading, WriteLineBytes(page.writer, start.lines.data(), start.lines.size()),
+                 page.path);
+  }
   FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(page, [&](char* space) {
                                   return ComposeAreaTitleLine(space, areaTitle);
                                 }), page.path));
-  FBPAGE_RETURN_IF_FAILED(Check(Place::kWriteAreaHeading, PutComposedLine(page, [&](char* space) {
-                                  return ComposeAreaHeadingLine(space, areaTitle);
-                                }), page.path));
+  return Check(Place::kWriteAreaHeading, PutComposedLine(page, [&](char* space) {
+                 return ComposeAreaHeadingLine(space, areaTitle);
+               }), page.path);
+}
 
-  AreaTotals totals;
-  FBPAGE_RETURN_IF_FAILED(WriteEntries(inputs, page, urlPrefix, totals));
-
+// The closing lines with the totals; in the modern layout the totals near
+// the top too.
+Failure WriteClosing(PageFile& page, const AreaLook& look, const AreaTotals& totals, std::uint64_t totalsAt) {
+  if (look.entry.layout == Layout::kModern) {
+    const std::string end = ModernAreaEnd(totals, look.indexPage);
+    FBPAGE_RETURN_IF_FAILED(
+        Check(Place::kWriteAreaClosing, WriteLineBytes(page.writer, end.data(), end.size()), page.path));
+    const std::string slot = ModernTotalsSlot(totals);
+    return Check(Place::kWriteAreaClosing, PatchText(page.writer, totalsAt, slot.data(), slot.size()), page.path);
+  }
   const ShortText totalsLine = TotalsLine(totals);
   for (const std::string_view line : {kSeparatorLine, totalsLine.view(), kSeparatorLine, kBodyEndLine}) {
     FBPAGE_RETURN_IF_FAILED(WritePageLine(page, Place::kWriteAreaClosing, ShortText(line)));
@@ -381,15 +395,31 @@ Failure WritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, co
   return {};
 }
 
+// Everything from the heading to the closing lines; the inputs are open.
+template <typename Inputs>
+Failure WritePage(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const AreaLook& look,
+                  AreaTotals& totals) {
+  std::uint64_t totalsAt = 0;
+  FBPAGE_RETURN_IF_FAILED(WriteHeading(page, look, areaTitle, totalsAt));
+  FBPAGE_RETURN_IF_FAILED(WriteEntries(inputs, page, look.entry, totals));
+  return WriteClosing(page, look, totals, totalsAt);
+}
+
 Failure NoteChanges(LegacyInputs& inputs, bool& changed) {
-  if (inputs.index.file.fd >= 0) FBPAGE_RETURN_IF_FAILED(NoteChange(inputs.index.file, inputs.index.stamp, inputs.index.name, changed));
-  if (inputs.data.file.fd >= 0) FBPAGE_RETURN_IF_FAILED(NoteChange(inputs.data.file, inputs.data.stamp, inputs.data.name, changed));
+  if (inputs.index.file.fd >= 0) {
+    FBPAGE_RETURN_IF_FAILED(NoteChange(inputs.index.file, inputs.index.stamp, inputs.index.name, changed));
+  }
+  if (inputs.data.file.fd >= 0) {
+    FBPAGE_RETURN_IF_FAILED(NoteChange(inputs.data.file, inputs.data.stamp, inputs.data.name, changed));
+  }
   return {};
 }
 
 Failure NoteChanges(CurrentInputs& inputs, bool& changed) {
   smb::Area& area = inputs.area;
-  if (area.headers.fd >= 0) FBPAGE_RETURN_IF_FAILED(NoteChange(area.headers, area.headersStamp, area.headersName, changed));
+  if (area.headers.fd >= 0) {
+    FBPAGE_RETURN_IF_FAILED(NoteChange(area.headers, area.headersStamp, area.headersName, changed));
+  }
   if (area.index.fd >= 0) FBPAGE_RETURN_IF_FAILED(NoteChange(area.index, area.indexStamp, area.indexName, changed));
   if (area.headers.fd >= 0) FBPAGE_RETURN_IF_FAILED(smb::NoteBaseChange(area, changed));
   return {};
@@ -398,11 +428,11 @@ Failure NoteChanges(CurrentInputs& inputs, bool& changed) {
 // One read of the area into a page begun: `changed` tells whether its
 // inputs changed while it was read.
 template <typename Inputs>
-Failure ReadOnce(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const ShortText& urlPrefix,
-                 std::string pagePath, bool& changed) {
+Failure ReadOnce(Inputs& inputs, PageFile& page, const ShortText& areaTitle, const AreaLook& look,
+                 const std::string& pagePath, AreaTotals& totals, bool& changed) {
   Failure failure = OpenInputs(inputs);
-  if (!failure.failed()) failure = CreatePage(page, std::move(pagePath), kAreaPagePlaces);
-  if (!failure.failed()) failure = WritePage(inputs, page, areaTitle, urlPrefix);
+  if (!failure.failed()) failure = CreatePage(page, pagePath, kAreaPagePlaces);
+  if (!failure.failed()) failure = WritePage(inputs, page, areaTitle, look, totals);
   if (failure.failed() && !IsDamage(failure)) return failure;
   if (Failure noted = NoteChanges(inputs, changed); noted.failed()) return noted;
   return failure;
@@ -413,12 +443,12 @@ struct AreaRead {
   std::unique_ptr<CurrentInputs> current;
   std::unique_ptr<LegacyInputs> legacy;
   PageFile page;
+  AreaTotals totals;
   bool missing = false;  // its legacy index is not there: no page
   bool changed = false;  // its inputs changed while it was read
 };
 
-
-Failure ReadArea(const std::string& basePath, const ShortText& areaTitle, const ShortText& urlPrefix,
+Failure ReadArea(const std::string& basePath, const ShortText& areaTitle, const AreaLook& look,
                  const std::string& pagePath, platform::DirectoryNames& names, std::chrono::milliseconds lockRetry,
                  AreaRead& read) {
   // A current base wins over legacy files left beside it at the upgrade.
@@ -426,7 +456,7 @@ Failure ReadArea(const std::string& basePath, const ShortText& areaTitle, const 
     read.current = std::make_unique<CurrentInputs>();
     read.current->basePath = basePath;
     read.current->lockRetry = lockRetry;
-    return ReadOnce(*read.current, read.page, areaTitle, urlPrefix, pagePath, read.changed);
+    return ReadOnce(*read.current, read.page, areaTitle, look, pagePath, read.totals, read.changed);
   }
   read.legacy = std::make_unique<LegacyInputs>();
   LegacyInputs& inputs = *read.legacy;
@@ -440,7 +470,7 @@ Failure ReadArea(const std::string& basePath, const ShortText& areaTitle, const 
     if (read.missing) return {};
     return Check(Place::kOpenIndexFile, opened, inputs.index.name);
   }
-  return ReadOnce(inputs, read.page, areaTitle, urlPrefix, pagePath, read.changed);
+  return ReadOnce(inputs, read.page, areaTitle, look, pagePath, read.totals, read.changed);
 }
 
 Failure CloseInputs(AreaRead& read) {
@@ -456,12 +486,13 @@ void CloseInputsQuietly(AreaRead& read) {
 
 }  // namespace
 
-Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortText urlPrefix, std::string pagePath,
-                      platform::DirectoryNames& names, std::chrono::milliseconds lockRetry) {
+Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, const AreaLook& look, std::string pagePath,
+                      platform::DirectoryNames& names, AreaOutcome& outcome, std::chrono::milliseconds lockRetry) {
+  outcome = {};
   LegacyStamps before;
   for (std::size_t again = 0;; ++again) {
     AreaRead read;
-    Failure failure = ReadArea(basePath, areaTitle, urlPrefix, pagePath, names, lockRetry, read);
+    Failure failure = ReadArea(basePath, areaTitle, look, pagePath, names, lockRetry, read);
     if (read.missing) return ShowLine(MissingAreaLine(ShortText(basePath)));
     if (read.legacy) {
       const LegacyStamps now{read.legacy->index.stamp, read.legacy->data.stamp};
@@ -472,7 +503,10 @@ Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortTex
     if (step == AfterRead::kPublish) {
       failure = CloseInputs(read);
       if (!failure.failed()) failure = FinishPage(read.page);
-      if (!failure.failed()) return ShowLine(ShortText(kAreaDoneText));
+      if (!failure.failed()) {
+        outcome = {true, read.totals};
+        return ShowLine(ShortText(kAreaDoneText));
+      }
     }
     // The page begun is dropped, so the previous one stays.
     DropPage(read.page);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "pages/modern_page.h"
 #include "platform/failure.h"
 #include "platform/file.h"
 #include "platform/range_lock.h"
@@ -13,6 +14,19 @@
 namespace fbpage {
 
 using platform::Failure;
+
+// How an area's page looks, from the settings.
+struct AreaLook {
+  EntryLook entry;        // the area's URL prefix and the layout
+  PageLook page;          // the modern layout's: what every page declares
+  std::string indexPage;  // the modern layout's: the index page's name, linked
+};
+
+// What became of an area: whether its page was written, and its totals.
+struct AreaOutcome {
+  bool written = false;
+  AreaTotals totals;
+};
 
 // Writes the page of the area at `basePath` to `pagePath`, and ends the
 // console line the caller began with " .. done!". The area is of the
@@ -24,9 +38,10 @@ using platform::Failure;
 // overwritten with a message, no page is written, and that is no failure;
 // an .ixb that is there but does not open is a failure. On a failure the
 // page keeps its previous content. Names not there as asked are looked up
-// in `names`, which the run keeps.
-Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, ShortText urlPrefix, std::string pagePath,
-                      platform::DirectoryNames& names,
+// in `names`, which the run keeps. `outcome` says whether the page was
+// written, with the area's totals.
+Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, const AreaLook& look, std::string pagePath,
+                      platform::DirectoryNames& names, AreaOutcome& outcome,
                       std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod);
 
 }  // namespace fbpage

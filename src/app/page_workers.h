@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/entry_handoff.h"
+#include "pages/modern_page.h"
 #include "pages/page_lines.h"
 #include "platform/failure.h"
 #include "platform/mapped_memory.h"
@@ -42,13 +43,32 @@ struct WorkerRings {
   BlockRing<ComposedBlock, 2> composed;
 };
 
+// The lines of one entry in the modern layout (pages/modern_page.h).
+template <typename Put>
+bool PutModernEntryLines(Put put, const EntryLook& look, const PackedEntry& entry) {
+  if (!put([&](char* space) { return ComposeModernLinkLine(space, look.urlPrefix, entry.fileName); })) return false;
+  if (!put([&](char* space) { return ComposeModernSizeLine(space, entry.sizeText); })) return false;
+  if (entry.extended.empty()) {
+    return put([&](char* space) { return ComposeModernDescriptionLine(space, entry.description); });
+  }
+  if (!put([](char* space) { return ComposeParts(space, kExtendedStartLine); })) return false;
+  ExtendedLines lines = entry.extended;
+  std::string_view line;
+  while (TakeLine(lines, line)) {
+    const bool last = lines.empty();
+    if (!put([&](char* space) { return ComposeModernExtendedLine(space, line, last); })) return false;
+  }
+  return true;
+}
+
 // The lines of one entry, each composed by `put(compose)`, which gives false
 // to stop: the separator, the link, then the description or the extended
 // lines.
 template <typename Put>
-bool PutEntryLines(Put put, const ShortText& urlPrefix, const PackedEntry& entry) {
+bool PutEntryLines(Put put, const EntryLook& look, const PackedEntry& entry) {
+  if (look.layout == Layout::kModern) return PutModernEntryLines(put, look, entry);
   if (!put([](char* space) { return ComposeParts(space, kSeparatorLine); })) return false;
-  if (!put([&](char* space) { return ComposeLinkLine(space, urlPrefix, entry.fileName, entry.sizeText); })) {
+  if (!put([&](char* space) { return ComposeLinkLine(space, look.urlPrefix, entry.fileName, entry.sizeText); })) {
     return false;
   }
   if (entry.extended.empty()) {
@@ -118,7 +138,7 @@ class ComposedOutput {
 // not all be started: nothing has been read then.
 template <typename Fill, typename Finish, typename Write>
 bool ComposeOnWorkers(std::size_t workers, std::size_t fillTo, Fill fill, Failure& readFailure, Finish finish,
-                      Write write, const ShortText& urlPrefix, AreaTotals& totals, Failure& failure) {
+                      Write write, const EntryLook& look, AreaTotals& totals, Failure& failure) {
   std::vector<platform::MappedPtr<WorkerRings>> rings;
   for (std::size_t w = 0; w < workers; ++w) rings.push_back(platform::MakeMapped<WorkerRings>());
   std::vector<platform::WorkerThread> threads(workers + 1);
@@ -129,7 +149,7 @@ bool ComposeOnWorkers(std::size_t workers, std::size_t fillTo, Fill fill, Failur
     }
     for (platform::WorkerThread& thread : threads) thread.Join();
   };
-  const auto work = [&rings, &finish, &urlPrefix](std::size_t w) {
+  const auto work = [&rings, &finish, &look](std::size_t w) {
     WorkerRings& mine = *rings[w];
     ComposedOutput output(mine.composed);
     for (;;) {
@@ -141,7 +161,7 @@ bool ComposeOnWorkers(std::size_t workers, std::size_t fillTo, Fill fill, Failur
         PackedEntry entry = UnpackEntry(*in, at);
         if (finished = finish(w, entry, first); finished.failed()) break;
         output.Count(entry.bytes);
-        if (!PutEntryLines([&](auto compose) { return output.PutLine(compose); }, urlPrefix, entry)) return;
+        if (!PutEntryLines([&](auto compose) { return output.PutLine(compose); }, look, entry)) return;
       }
       const bool last = in->last || finished.failed();
       if (!finished.failed() && in->last) finished = std::move(mine.entries.readFailure);

@@ -69,8 +69,58 @@ ByteForms HrefForms() {
   return forms;
 }
 
+// A code point below 0x10000 as UTF-8: one to three bytes.
+std::string_view Utf8Of(std::uint16_t point, char* bytes) {
+  if (point < 0x80) {
+    bytes[0] = static_cast<char>(point);
+    return {bytes, 1};
+  }
+  if (point < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | (point >> 6));
+    bytes[1] = static_cast<char>(0x80 | (point & 0x3F));
+    return {bytes, 2};
+  }
+  bytes[0] = static_cast<char>(0xE0 | (point >> 12));
+  bytes[1] = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+  bytes[2] = static_cast<char>(0x80 | (point & 0x3F));
+  return {bytes, 3};
+}
+
+// As HtmlForms, with each CP437 character in UTF-8 in place of its reference.
+ByteForms Utf8Forms() {
+  ByteForms forms = HtmlForms();
+  for (unsigned c = 1; c < 256; ++c) {
+    if ((c < 0x20 && c != '\t') || c >= 0x7F) {
+      char bytes[3];
+      SetForm(forms, static_cast<unsigned char>(c), Utf8Of(Cp437CodePoint(static_cast<unsigned char>(c)), bytes));
+    }
+  }
+  return forms;
+}
+
+// As Utf8Forms, but bytes from 0x80 on as they are: for texts already in
+// UTF-8.
+ByteForms KeptUtf8Forms() {
+  ByteForms forms = Utf8Forms();
+  for (unsigned c = 0x80; c < 256; ++c) {
+    const char kept = static_cast<char>(c);
+    SetForm(forms, static_cast<unsigned char>(c), std::string_view(&kept, 1));
+  }
+  return forms;
+}
+
+// As HrefForms, with "/" kept: for a path of the sysop's own.
+ByteForms HrefPathForms() {
+  ByteForms forms = HrefForms();
+  SetForm(forms, '/', "/");
+  return forms;
+}
+
 const ByteForms kHtmlForms = HtmlForms();
 const ByteForms kHrefForms = HrefForms();
+const ByteForms kHrefPathForms = HrefPathForms();
+const ByteForms kUtf8Forms = Utf8Forms();
+const ByteForms kKeptUtf8Forms = KeptUtf8Forms();
 
 // The form of each byte of `text` in turn, one at a time. Every form is
 // stored as eight bytes, so up to seven past the count may change.
@@ -89,6 +139,7 @@ std::size_t PutForms(char* out, std::string_view text, const ByteForms& forms) {
 struct EscapeCursor {
   char* out;
   std::string_view text;
+  const ByteForms& forms;
   std::size_t used = 0;
   std::size_t i = 0;
 
@@ -96,8 +147,8 @@ struct EscapeCursor {
     used += plain;
     i += plain;
     const auto c = static_cast<unsigned char>(text[i++]);
-    std::memcpy(out + used, kHtmlForms.bytes[c], 8);
-    used += kHtmlForms.length[c];
+    std::memcpy(out + used, forms.bytes[c], 8);
+    used += forms.length[c];
   }
 };
 
@@ -118,10 +169,10 @@ std::size_t FirstEntity(const char* bytes) {
   return FirstMarkedWide((wide < kSpace) | (wide >= 0x7F) | ((wide | 0x04) == '&') | ((wide | 0x02) == '>'));
 }
 
-}  // namespace
-
-std::size_t PutHtmlEscaped(char* out, std::string_view text) {
-  EscapeCursor put{out, text};
+// Plain bytes are stored sixteen or eight at a time; every byte that needs
+// a form (the same bytes in each table) gets the one `forms` gives.
+std::size_t PutEscaped(char* out, std::string_view text, const ByteForms& forms) {
+  EscapeCursor put{out, text, forms};
   while (put.i + kWideGroupSize <= text.size()) {
     std::memcpy(out + put.used, text.data() + put.i, kWideGroupSize);
     const std::size_t first = FirstEntity(text.data() + put.i);
@@ -143,9 +194,56 @@ std::size_t PutHtmlEscaped(char* out, std::string_view text) {
       put.Entity(FirstMarked(marks));
     }
   }
-  return put.used + PutForms(out + put.used, text.substr(put.i), kHtmlForms);
+  return put.used + PutForms(out + put.used, text.substr(put.i), forms);
+}
+
+// True when `text` is well-formed UTF-8 (no overlong form, no surrogate,
+// nothing past U+10FFFF).
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    unsigned low = 0x80;
+    unsigned high = 0xBF;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t PutHtmlEscaped(char* out, std::string_view text) { return PutEscaped(out, text, kHtmlForms); }
+
+std::size_t PutHtmlUtf8(char* out, std::string_view text) { return PutEscaped(out, text, kUtf8Forms); }
+
+std::size_t PutSysopText(char* out, std::string_view text) {
+  return PutEscaped(out, text, IsUtf8(text) ? kKeptUtf8Forms : kUtf8Forms);
 }
 
 std::size_t PutHrefName(char* out, std::string_view fileName) { return PutForms(out, fileName, kHrefForms); }
+
+std::size_t PutHrefPath(char* out, std::string_view path) { return PutForms(out, path, kHrefPathForms); }
 
 }  // namespace fbpage

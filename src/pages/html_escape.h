@@ -19,8 +19,17 @@ inline constexpr std::size_t kPutSlack = 16;    // sixteen bytes stored at once,
 // NUL dropped; other bytes as they are. Sixteen or eight bytes at a time
 // where none needs a form.
 std::size_t PutHtmlEscaped(char* out, std::string_view text);
+// As PutHtmlEscaped, with each CP437 character in UTF-8 ("\xE2\x96\x91" for
+// 0xB0) in place of its reference: for pages that declare UTF-8.
+std::size_t PutHtmlUtf8(char* out, std::string_view text);
+// A text of the sysop's own for a page that declares UTF-8: kept as it is
+// when it is well-formed UTF-8, else read as CP437 like a file base text;
+// & < > " as entities and control bytes as their CP437 characters either way.
+std::size_t PutSysopText(char* out, std::string_view text);
 // Every byte outside A-Z a-z 0-9 - . _ ~ ! $ & ' ( ) * + , ; = : @ as %XX,
 // then HTML-escaped (only & of those needs it).
 std::size_t PutHrefName(char* out, std::string_view fileName);
+// As PutHrefName, with "/" kept: a page's path relative to the pages.
+std::size_t PutHrefPath(char* out, std::string_view path);
 
 }  // namespace fbpage

@@ -6,8 +6,9 @@
 
 namespace fbpage::platform {
 
-// Chooses the console: /dev/tty if it opens for writing.
-void StartConsole();
+// Chooses the console: /dev/tty if it opens for writing, else standard
+// output; with `quiet`, none: console text is dropped.
+void StartConsole(bool quiet = false);
 
 // Shows the bytes at once.
 void WriteConsole(std::string_view bytes);

@@ -25,9 +25,12 @@ int ErrorNumberFor(int osErrno, Operation operation, bool directoryExists) {
       return kAccessDenied;
     case EBADF:
       return kInvalidHandle;
+    case ENOMEM:
+      return kOutOfMemory;
+    case EFBIG:
+      return kFileTooLarge;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
       return kShortWrite;
     default:
       break;

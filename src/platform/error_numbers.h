@@ -6,7 +6,7 @@
 
 namespace fbpage::platform {
 
-enum class Operation { kOpen, kCreate, kRead, kPosition, kWrite, kClose, kPublish, kLock };
+enum class Operation { kOpen, kCreate, kRead, kPosition, kWrite, kClose, kPublish, kLock, kAllocate };
 
 // The number for errno `osErrno` after `operation` failed. ENOENT is 2 when
 // the file's directory exists and 3 when it does not.

@@ -1,5 +1,7 @@
 #include "platform/failure.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -55,6 +57,8 @@ constexpr PlaceInfo kPlaces[] = {
     {kCloseBaseIndex, 0x0D15, 0x01DB, kClose},
     {kCloseBaseHeaders, 0x0D15, 0x01EE, kClose},
     {kOpenIndexFile, 0x0B3E, 0x0012, kOpen},
+    {kAllocateMemory, 0x0A12, 0x0262, kAllocate},
+    {kGrowStack, 0x0A12, 0x0276, kAllocate},
     {kRecheckInput, 0x0B3E, 0x02A4, kPosition},
     {kRecheckBaseHeader, 0x0D15, 0x0211, kRead},
 };
@@ -89,6 +93,8 @@ const char* VerbFor(Operation operation) {
       return "cannot close";
     case kLock:
       return "cannot lock";
+    case kAllocate:
+      return "cannot allocate memory for";
   }
   return "cannot use";
 }
@@ -132,11 +138,23 @@ Failure DamageAt(Place place, IoStatus status, std::string_view fileName, std::s
   return failure;
 }
 
-std::string RuntimeErrorLine(const Failure& failure) {
+std::string LocationText(const Failure& failure) {
   const PlaceInfo& info = InfoFor(failure.place);
-  char line[64];
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", info.segment, info.offset);
+  return text;
+}
+
+// The run-time error line in `line`, without the heap.
+void FormatRuntimeErrorLine(const Failure& failure, char (&line)[64]) {
+  const PlaceInfo& info = InfoFor(failure.place);
   std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", failure.status.error % 1000,
                 info.segment, info.offset);
+}
+
+std::string RuntimeErrorLine(const Failure& failure) {
+  char line[64];
+  FormatRuntimeErrorLine(failure, line);
   return line;
 }
 
@@ -145,9 +163,35 @@ std::string ReasonLine(const Failure& failure) {
          ": " + Reason(failure) + "\n";
 }
 
+std::string OpenFailureLine(IoStatus status, std::string_view fileName) {
+  return ReasonLine(FailureAt(Place::kNone, status, fileName));
+}
+
 void ReportFailure(const Failure& failure) {
-  WriteStandardOutput(RuntimeErrorLine(failure));
-  WriteStandardError(ReasonLine(failure));
+  std::string line = RuntimeErrorLine(failure);
+  // The journal keeps a line with a CR in it as data, not text: there the
+  // line ends with LF alone, marked as an error.
+  if (Journal().output) line = "<3>" + line.substr(0, line.size() - 2) + "\n";
+  WriteStandardOutput(line);
+  WriteErrorLine(Severity::kError, ReasonLine(failure));
+}
+
+void ReportOutOfMemory(Place place, std::string_view name) {
+  const Failure failure{place, IoStatus{kOutOfMemory, ENOMEM}, {}, {}};
+  char line[64];
+  FormatRuntimeErrorLine(failure, line);
+  // As ReportFailure writes them, the journal's prefixes too.
+  const PlaceInfo& info = InfoFor(place);
+  if (Journal().output) {
+    std::snprintf(line, sizeof line, "<3>Runtime error %03d at %04X:%04X.\n", kOutOfMemory, info.segment, info.offset);
+  }
+  WriteStandardOutput(line);
+  const std::string_view shown = UsableName(name);
+  char reason[256 + 4096];
+  const int length = std::snprintf(reason, sizeof reason, "%sfbpage: %s %.*s: %s\n", Journal().error ? "<3>" : "",
+                                   VerbFor(info.operation), static_cast<int>(std::min<std::size_t>(shown.size(), 4096)),
+                                   shown.data(), std::strerror(ENOMEM));
+  if (length > 0) WriteStandardError(std::string_view(reason, std::min<std::size_t>(length, sizeof reason - 1)));
 }
 
 }  // namespace fbpage::platform

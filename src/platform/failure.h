@@ -56,6 +56,8 @@ enum class Place : std::uint8_t {
   kCloseBaseIndex,
   kCloseBaseHeaders,
   kOpenIndexFile,  // an index file that is there but does not open
+  kAllocateMemory,  // a failed allocation anywhere in the run
+  kGrowStack,       // the stack could not grow (or be reserved at the start)
   kRecheckInput,       // an input's stamp, taken again at the end of its area's read
   kRecheckBaseHeader,  // the base header, read again at the end of its area's read
   kCount
@@ -117,14 +119,26 @@ inline Failure Check(Place place, IoStatus status, std::string_view fileName) {
   return FailureAt(place, status, fileName);
 }
 
+// The place's pair, "0A1C:0040".
+std::string LocationText(const Failure& failure);
+
 // "Runtime error 002 at 0A1C:0040." and CR LF.
 std::string RuntimeErrorLine(const Failure& failure);
 
 // "fbpage: cannot open NAME: REASON" and LF.
 std::string ReasonLine(const Failure& failure);
 
+// "fbpage: cannot open NAME: REASON" and LF, for an open that is no
+// failure of the run's own (the configuration's).
+std::string OpenFailureLine(IoStatus status, std::string_view fileName);
+
 // Writes the run-time error line to standard output and the reason line to
 // standard error.
 void ReportFailure(const Failure& failure);
+
+// Writes the two lines of the failure at `place` (kAllocateMemory or
+// kGrowStack) for memory that could not be had while working on `name`,
+// ENOMEM, without taking any memory from the heap: none may be left.
+void ReportOutOfMemory(Place place, std::string_view name);
 
 }  // namespace fbpage::platform

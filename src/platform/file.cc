@@ -245,6 +245,21 @@ IoStatus WriteAll(File file, const char* bytes, std::size_t count) {
   return {};
 }
 
+IoStatus WriteAllAt(File file, std::uint64_t position, const char* bytes, std::size_t count) {
+  std::size_t put = 0;
+  if (Injected(Operation::kWrite, file.fd)) return StatusFromErrno(Operation::kWrite, {});
+  while (put < count) {
+    const ssize_t n = ::pwrite(file.fd, bytes + put, count - put, static_cast<off_t>(position + put));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return StatusFromErrno(Operation::kWrite, {});
+    }
+    if (n == 0) return IoStatus{kShortWrite, 0};
+    put += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
 IoStatus Close(File& file) {
   const int fd = file.fd;
   file.fd = -1;

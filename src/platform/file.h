@@ -92,6 +92,8 @@ IoStatus FileSize(File file, std::uint64_t& size);
 
 // Writes all bytes; a write that puts fewer is kShortWrite.
 IoStatus WriteAll(File file, const char* bytes, std::size_t count);
+// Writes all `count` bytes at `position`, leaving the file's offset as it was.
+IoStatus WriteAllAt(File file, std::uint64_t position, const char* bytes, std::size_t count);
 
 // Closes the file and marks it closed.
 IoStatus Close(File& file);

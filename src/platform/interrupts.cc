@@ -34,6 +34,7 @@ void StartInterrupts() {
   Install(SIGTERM, OnTerminate);
   Install(SIGHUP, OnTerminate);
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool BreakRequested() { return breakPending != 0; }

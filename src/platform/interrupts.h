@@ -6,8 +6,10 @@
 
 namespace fbpage::platform {
 
-// Installs the handlers, and ignores SIGPIPE so that a closed reader of the
-// console does not end the run before its pages are done.
+// Installs the handlers; call first in main. Ignores SIGPIPE, so that a
+// closed reader of the console does not end the run before its pages are
+// done, and SIGXFSZ, so that a page past the file size limit fails at its
+// write with EFBIG (error 27) and the run ends by the failure rule.
 void StartInterrupts();
 
 // True once a break has arrived.

@@ -1,11 +1,14 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
-
+#include <cstdlib>
+#include <string_view>
 
 namespace fbpage::platform {
 
@@ -40,5 +43,51 @@ std::string ExecutablePath() {
 
 void WriteStandardOutput(std::string_view bytes) { WriteDescriptor(STDOUT_FILENO, bytes); }
 void WriteStandardError(std::string_view bytes) { WriteDescriptor(STDERR_FILENO, bytes); }
+
+namespace {
+
+JournalStreams journal;
+
+// A decimal number that fills `text` whole.
+bool ReadWhole(std::string_view text, unsigned long long& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+bool IsJournalStream(int fd, const char* journalStream) {
+  if (journalStream == nullptr) return false;
+  const std::string_view value(journalStream);
+  const std::size_t colon = value.find(':');
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  if (colon == std::string_view::npos || !ReadWhole(value.substr(0, colon), device) ||
+      !ReadWhole(value.substr(colon + 1), inode)) {
+    return false;
+  }
+  struct stat status{};
+  if (::fstat(fd, &status) != 0) return false;
+  return static_cast<unsigned long long>(status.st_dev) == device &&
+         static_cast<unsigned long long>(status.st_ino) == inode;
+}
+
+void FindJournalStreams() {
+  const char* value = std::getenv("JOURNAL_STREAM");
+  journal.output = IsJournalStream(STDOUT_FILENO, value);
+  journal.error = IsJournalStream(STDERR_FILENO, value);
+}
+
+const JournalStreams& Journal() { return journal; }
+
+void WriteErrorLine(Severity severity, std::string_view line) {
+  if (!journal.error) {
+    WriteStandardError(line);
+    return;
+  }
+  std::string prefixed(severity == Severity::kError ? "<3>" : "<4>");
+  prefixed += line;
+  WriteStandardError(prefixed);
+}
 
 }  // namespace fbpage::platform

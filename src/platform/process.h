@@ -21,4 +21,26 @@ void WriteDescriptor(int fd, std::string_view bytes);
 void WriteStandardOutput(std::string_view bytes);
 void WriteStandardError(std::string_view bytes);
 
+// Whether standard output and standard error are the systemd journal's
+// stream: JOURNAL_STREAM holds the device and inode of that stream as
+// "DEVICE:INODE", and only a descriptor that is still it counts (a child
+// whose stream was redirected inherits the variable but not the stream).
+struct JournalStreams {
+  bool output = false;
+  bool error = false;
+};
+// Reads JOURNAL_STREAM and looks at descriptors 1 and 2 once, for the run.
+void FindJournalStreams();
+const JournalStreams& Journal();
+// The same test on a descriptor, given the variable's value.
+bool IsJournalStream(int fd, const char* journalStream);
+
+// How a line of standard error weighs: in the journal, "<3>" marks an error
+// and "<4>" a warning, so `journalctl -p warning` shows them.
+enum class Severity { kError, kWarning };
+
+// Writes `line` (ending with its LF) to standard error, after its
+// priority's prefix when standard error is the journal.
+void WriteErrorLine(Severity severity, std::string_view line);
+
 }  // namespace fbpage::platform

@@ -32,6 +32,8 @@ struct Slot {
 };
 Slot slots[kSlots];
 
+bool publishNothing = false;
+
 int TakeSlot(const std::string& path) {
   if (path.size() >= kPathCapacity) return -1;
   for (int i = 0; i < kSlots; ++i) {
@@ -72,8 +74,7 @@ std::string TemporaryName(std::string_view directory) {
     part[i] = kLetters[bits % kLetters.size()];
     bits /= kLetters.size();
   }
-  return std::string(directory) + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + part +
-         std::string(kTemporarySuffix);
+  return std::string(directory) + TemporaryNameHead() + part + std::string(kTemporarySuffix);
 }
 
 // Holds SIGTERM and SIGHUP back while a temporary file exists but is not yet
@@ -111,6 +112,35 @@ File OpenToCompare(const std::string& target, const struct stat& existing) {
   return old;
 }
 
+// True when `now` has the bytes of `old`, both `count` bytes from `at` in
+// the file, outside its deferred range.
+bool SameOutsideDeferred(const PendingFile& pending, std::uint64_t at, const char* old, const char* now,
+                         std::size_t count) {
+  const std::uint64_t from = std::max(at, pending.deferredAt);
+  const std::uint64_t to = std::min(at + count, pending.deferredAt + pending.deferredCount);
+  if (from >= to) return std::memcmp(old, now, count) == 0;
+  const auto before = static_cast<std::size_t>(from - at);
+  const auto after = static_cast<std::size_t>(to - at);
+  return std::memcmp(old, now, before) == 0 && std::memcmp(old + after, now + after, count - after) == 0;
+}
+
+// Compares `count` bytes of the new file at `at` with the old one's, piece
+// by piece, so no page is held in memory; a piece is as large as a page's
+// writes usually are, so each write takes one read. A comparison that cannot
+// read stops comparing.
+void Compare(PendingFile& pending, std::uint64_t at, const char* bytes, std::size_t count) {
+  char old[32 * 1024];
+  for (std::size_t done = 0; pending.old.fd >= 0 && done < count;) {
+    const std::size_t want = std::min(sizeof old, count - done);
+    std::size_t got = 0;
+    if (!ReadUpToAt(pending.old, at + done, old, want, got).ok() || got != want ||
+        !SameOutsideDeferred(pending, at + done, old, bytes + done, want)) {
+      StopComparing(pending);
+    }
+    done += want;
+  }
+}
+
 // True when the file at `target` is still the one compared with, and every
 // byte of it was compared.
 bool UnchangedAt(const PendingFile& pending, const std::string& target) {
@@ -121,7 +151,26 @@ bool UnchangedAt(const PendingFile& pending, const std::string& target) {
          current.st_ino == opened.st_ino && current.st_dev == opened.st_dev;
 }
 
+// For a run that writes nothing: whether a page could be created at
+// `target`, as far as the directory says (it exists, and the run may write
+// and search it); the page's bytes then go to /dev/null.
+IoStatus CreateNothing(const std::string& target, PendingFile& pending) {
+  const std::string_view directory = DirectoryPart(target);
+  const std::string searched = directory.empty() ? std::string(".") : std::string(directory);
+  if (::faccessat(AT_FDCWD, searched.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return StatusFromErrno(Operation::kCreate, target);
+  }
+  const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return StatusFromErrno(Operation::kCreate, target);
+  pending.file.fd = fd;
+  pending.slot = -1;
+  pending.written = 0;
+  return {};
+}
+
 }  // namespace
+
+void PublishNothing() { publishNothing = true; }
 
 IoStatus CreatePending(std::string_view finalName, PendingFile& pending) {
   const std::string target(UsableName(finalName));
@@ -139,6 +188,7 @@ IoStatus CreatePending(std::string_view finalName, PendingFile& pending) {
     errno = fault;
     return StatusFromErrno(Operation::kCreate, target);
   }
+  if (publishNothing) return CreateNothing(target, pending);
   const std::string_view directory = DirectoryPart(target);
   RemoveStaleTemporaries(std::string(directory));
   std::string path;
@@ -170,6 +220,7 @@ IoStatus CreatePending(std::string_view finalName, PendingFile& pending) {
   pending.file.fd = fd;
   pending.slot = slot;
   pending.written = 0;
+  DeferComparing(pending, 0, 0);
   if (exists && S_ISREG(existing.st_mode)) pending.old = OpenToCompare(target, existing);
   return {};
 }
@@ -177,24 +228,27 @@ IoStatus CreatePending(std::string_view finalName, PendingFile& pending) {
 IoStatus WritePending(PendingFile& pending, const char* bytes, std::size_t count) {
   const IoStatus status = WriteAll(pending.file, bytes, count);
   if (!status.ok()) return status;
-  // Compared piece by piece, so no page is held in memory; a piece is as
-  // large as a page's writes usually are, so each write takes one read.
-  char old[32 * 1024];
-  for (std::size_t done = 0; pending.old.fd >= 0 && done < count;) {
-    const std::size_t want = std::min(sizeof old, count - done);
-    std::size_t got = 0;
-    if (!ReadUpToAt(pending.old, pending.written + done, old, want, got).ok() || got != want ||
-        std::memcmp(old, bytes + done, want) != 0) {
-      StopComparing(pending);
-    }
-    done += want;
-  }
+  Compare(pending, pending.written, bytes, count);
   pending.written += count;
+  return {};
+}
+
+void DeferComparing(PendingFile& pending, std::uint64_t at, std::size_t count) {
+  pending.deferredAt = at;
+  pending.deferredCount = count;
+}
+
+IoStatus PatchPending(PendingFile& pending, std::uint64_t at, const char* bytes, std::size_t count) {
+  const IoStatus status = WriteAllAt(pending.file, at, bytes, count);
+  if (!status.ok()) return status;
+  DeferComparing(pending, 0, 0);
+  Compare(pending, at, bytes, count);
   return {};
 }
 
 IoStatus PublishPending(PendingFile& pending, std::string_view finalName) {
   const std::string target(UsableName(finalName));
+  if (publishNothing) return {};
   if (pending.slot < 0) return IoStatus{kInvalidHandle, EBADF};
   if (UnchangedAt(pending, target)) {
     StopComparing(pending);

@@ -19,7 +19,17 @@ struct PendingFile {
   // mirrors and caches see no new file.
   File old;
   std::uint64_t written = 0;
+  // A range written first as a placeholder and patched before the close: it
+  // is compared when patched, not when first written.
+  std::uint64_t deferredAt = 0;
+  std::size_t deferredCount = 0;
 };
+
+// From now on no page is written: a create only checks that the page could
+// be created in its directory (and removes no stale temporary there), the
+// page's bytes go to /dev/null and a publish leaves the old page as it is.
+// For a check of the configuration that must write nothing.
+void PublishNothing();
 
 // Creates an empty temporary file in the directory of `finalName`. It takes
 // the mode of an existing `finalName`, else what a plain create would give.
@@ -30,6 +40,14 @@ IoStatus CreatePending(std::string_view finalName, PendingFile& pending);
 // would replace. A comparison that cannot read is no failure: the file then
 // counts as changed.
 IoStatus WritePending(PendingFile& pending, const char* bytes, std::size_t count);
+
+// Leaves the `count` bytes at `at`, not yet written, out of the comparison
+// until PatchPending writes them.
+void DeferComparing(PendingFile& pending, std::uint64_t at, std::size_t count);
+
+// Writes `count` bytes at `at` over bytes already written, and compares
+// them with the file it would replace.
+IoStatus PatchPending(PendingFile& pending, std::uint64_t at, const char* bytes, std::size_t count);
 
 // Renames the closed temporary file to `finalName`; when it has exactly the
 // bytes of the file there, removes it instead and leaves that file untouched.

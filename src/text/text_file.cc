@@ -76,6 +76,23 @@ IoStatus WriteLineBytes(TextWriter& writer, const char* bytes, std::size_t count
   return {};
 }
 
+void DeferText(TextWriter& writer, std::uint64_t at, std::size_t count) {
+  platform::DeferComparing(writer.pending, at, count);
+}
+
+IoStatus PatchText(TextWriter& writer, std::uint64_t at, const char* bytes, std::size_t count) {
+  const std::uint64_t written = writer.pending.written;
+  const std::size_t inFile = at < written ? static_cast<std::size_t>(std::min<std::uint64_t>(count, written - at)) : 0;
+  if (inFile > 0) {
+    if (const IoStatus status = platform::PatchPending(writer.pending, at, bytes, inFile); !status.ok()) return status;
+  } else {
+    // Still buffered: compared as it goes out.
+    platform::DeferComparing(writer.pending, 0, 0);
+  }
+  std::memcpy(writer.buffer + (at + inFile - written), bytes + inFile, count - inFile);
+  return {};
+}
+
 IoStatus OpenTextForReading(std::string_view name, TextReader& reader) {
   platform::FileName resolved = platform::ResolveName(name);
   return OpenTextForReading(resolved, reader);

@@ -98,6 +98,17 @@ inline void EndLine(TextWriter& writer, std::size_t length) {
 // lines begun here would, a chunk being written only once more bytes come.
 IoStatus WriteLineBytes(TextWriter& writer, const char* bytes, std::size_t count);
 
+// Where the next byte written will stand in the file.
+inline std::uint64_t WrittenSoFar(const TextWriter& writer) { return writer.pending.written + writer.used; }
+
+// A placeholder: the `count` bytes about to be written at `at` are filled in
+// later by PatchText, and compared with the file this one would replace only
+// then.
+void DeferText(TextWriter& writer, std::uint64_t at, std::size_t count);
+// Writes `count` bytes over those at `at`: in the buffer where they still
+// are, in the file where they went out already.
+IoStatus PatchText(TextWriter& writer, std::uint64_t at, const char* bytes, std::size_t count);
+
 // Writes out what is buffered and closes the file.
 IoStatus CloseText(TextWriter& writer);
 // Gives the closed file its final name.

@@ -59,7 +59,7 @@ struct Area {
             page += "\r\n";
             return true;
           },
-          urlPrefix, entry);
+          EntryLook{urlPrefix}, entry);
     }
     return page;
   }
@@ -115,7 +115,7 @@ Outcome Compose(Area& area, std::size_t workers, std::size_t fillTo = EntryBlock
   };
   Outcome outcome;
   outcome.ran =
-      ComposeOnWorkers(workers, fillTo, fill, readFailure, finish, write, urlPrefix, outcome.totals, outcome.failure);
+      ComposeOnWorkers(workers, fillTo, fill, readFailure, finish, write, EntryLook{urlPrefix}, outcome.totals, outcome.failure);
   return outcome;
 }
 

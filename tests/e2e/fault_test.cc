@@ -536,9 +536,15 @@ TEST_P(FaultSite, EndsTheRunAndLeavesUnfinishedPagesAsTheyWere) {
   const std::string errorLine = "Runtime error " + std::string(c.status < 10 ? "00" : c.status < 100 ? "0" : "") +
                                 std::to_string(c.status) + " at " + c.location + ".\r\n";
   EXPECT_EQ(run.out, console + errorLine);
-  EXPECT_TRUE(run.err.starts_with("fbpage: cannot ")) << run.err;
-  EXPECT_TRUE(run.err.ends_with(c.reason)) << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  // Missing areas before the failure have their warning lines; the
+  // failure's reason is the one line after them.
+  const std::size_t lastLine = run.err.rfind('\n', run.err.size() - 2) + 1;
+  const std::string reasonLine = run.err.substr(lastLine);
+  EXPECT_TRUE(reasonLine.starts_with("fbpage: cannot ")) << run.err;
+  EXPECT_TRUE(reasonLine.ends_with(c.reason)) << run.err;
+  for (std::size_t at = 0; at < lastLine; at = run.err.find('\n', at) + 1) {
+    EXPECT_TRUE(run.err.compare(at, 14, "fbpage: area A") == 0) << run.err.substr(at);
+  }
 
   // No page of the run was finished, so both old pages stand as they were.
   EXPECT_EQ(Page("index.htm"), kOldIndex);
@@ -552,7 +558,9 @@ TEST_P(FaultSite, EndsTheRunAndLeavesUnfinishedPagesAsTheyWere) {
 INSTANTIATE_TEST_SUITE_P(Places, FaultSite, ::testing::ValuesIn(kCases), testing::RowName());
 
 // A new checked place needs a fault case here. The two heading writes only
-// fill an empty buffer, so no fault can show there.
+// fill an empty buffer, so no fault can show there; memory that runs out is
+// no file operation, and its two places are tested under memory and stack
+// limits (host_limits_test.cc).
 TEST(FaultPlaces, EveryPlaceThatCanFailHasACase) {
   std::set<std::string> tested;
   for (const FaultCase& c : kCases) tested.insert(c.location);
@@ -560,6 +568,7 @@ TEST(FaultPlaces, EveryPlaceThatCanFailHasACase) {
   for (int i = 1; i < static_cast<int>(Place::kCount); ++i) {
     const Place place = static_cast<Place>(i);
     if (place == Place::kWriteIndexHeading || place == Place::kWriteAreaHeading) continue;
+    if (place == Place::kAllocateMemory || place == Place::kGrowStack) continue;
     char location[16];
     std::snprintf(location, sizeof location, "%04X:%04X", platform::InfoFor(place).segment,
                   platform::InfoFor(place).offset);

@@ -19,6 +19,7 @@
 
 #include "e2e_fixture.h"
 #include "faulty_program.h"
+#include "platform/stale_temporaries.h"
 
 namespace fbpage::testing {
 namespace {
@@ -32,12 +33,21 @@ const std::string kAreaConsole = std::string(kTitleLine) + "processing area: ARE
 
 bool IsTemporary(const std::string& name) { return name.starts_with(".fbpage-"); }
 
-// ".fbpage-PID-", six letters or digits, ".tmp".
+// The 16 hex digits that name this host and PID namespace in temporary
+// names; the test and the runs it starts share both.
+std::string ThisHost() { return platform::TemporaryNameHead().substr(8, 16); }
+
+// ".fbpage-HOST-PID-", six letters or digits, ".tmp".
 bool IsTemporaryOf(const std::string& name, int pid) {
-  const std::string head = ".fbpage-" + std::to_string(pid) + "-";
+  const std::string head = ".fbpage-" + ThisHost() + "-" + std::to_string(pid) + "-";
   if (!name.starts_with(head) || name.size() != head.size() + 10 || !name.ends_with(".tmp")) return false;
   const auto part = name.begin() + static_cast<std::ptrdiff_t>(head.size());
   return std::all_of(part, part + 6, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Sets a file's modification time `age` into the past.
+void MakeOlder(const std::string& path, std::chrono::seconds age) {
+  fs::last_write_time(path, fs::last_write_time(path) - age);
 }
 
 mode_t CurrentUmask() {
@@ -367,7 +377,7 @@ TEST_P(UnusableFileBaseFile, IsAMissingAreaOrEndsTheRun) {
   EXPECT_EQ(run.exitStatus, c.status) << run.err;
   if (c.status == 0) {
     EXPECT_EQ(run.out, kAreaConsole + "\rarea: " + Base("AREA") + " doesn't exist!\r\n");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "fbpage: area AREA: no file base at " + Base("AREA") + "\n");
     EXPECT_EQ(Page("index.htm"), newIndex_);
   } else {
     EXPECT_EQ(run.out, kAreaConsole + RuntimeError(c.status, c.location));
@@ -496,7 +506,7 @@ TEST_F(Hostile, AreasOfLowerCaseFilesAreFoundFromOneReadOfTheirDirectory) {
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.out, reference.out);
   EXPECT_NE(run.out.find("\rarea: " + Base("GONE") + " doesn't exist!"), std::string::npos);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "fbpage: area GONE: no file base at " + Base("GONE") + "\n");
   for (const auto& [name, bytes] : pages) EXPECT_EQ(Page(name), bytes) << name;
   EXPECT_TRUE(Temporaries().empty());
 }
@@ -511,8 +521,10 @@ TEST_F(Hostile, PlantedTemporaryNamesDoNotStopTheRun) {
   ::close(hold[0]);
   std::vector<std::string> planted;
   for (int n = 0; n < 100; ++n) {
-    planted.push_back(".fbpage-" + std::to_string(pid) + "-" + std::to_string(n) + ".tmp");
-    WriteWholeFile(dir_ / "www/" + planted.back(), "planted\r\n");
+    for (const std::string& head : {".fbpage-" + ThisHost() + "-", std::string(".fbpage-")}) {
+      planted.push_back(head + std::to_string(pid) + "-" + std::to_string(n) + ".tmp");
+      WriteWholeFile(dir_ / "www/" + planted.back(), "planted\r\n");
+    }
   }
   ASSERT_EQ(::write(hold[1], "x", 1), 1);
   ::close(hold[1]);
@@ -529,8 +541,10 @@ TEST_F(Hostile, PlantedTemporaryNamesDoNotStopTheRun) {
 }
 
 // A run killed by SIGKILL or a power cut leaves its temporary file; the next
-// run removes those of processes that are gone, in every directory it
-// writes pages into, and nothing else.
+// run removes those of this host's processes that are gone, in every
+// directory it writes pages into. Those of another host or PID namespace
+// (an NFS mount, a container), and of the older names without a host, go
+// only once they have not been written to for six hours.
 TEST_F(Hostile, TemporaryFilesOfEndedProcessesAreRemoved) {
   const pid_t gone = ::fork();
   ASSERT_GE(gone, 0);
@@ -538,17 +552,38 @@ TEST_F(Hostile, TemporaryFilesOfEndedProcessesAreRemoved) {
   ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
   const std::string dead = std::to_string(gone);
   const std::string live = std::to_string(::getpid());
+  const std::string host = ".fbpage-" + ThisHost() + "-";
+  const std::string other = std::string(".fbpage-") + (ThisHost() == "0123456789abcdef" ? "fedcba9876543210" : "0123456789abcdef") + "-";
 
   Configure({"AREA area.htm /dl/ Area", "SUB sub/two.htm /dl/ Two"});
   Area("SUB", {{"TWO.TXT", "2", "two", {}}});
   dir_.MakeDir("www/sub");
-  const std::vector<std::string> stale = {"www/.fbpage-" + dead + "-Xq3Zr8.tmp", "www/.fbpage-" + dead + "-7.tmp",
-                                          "www/sub/.fbpage-" + dead + "-aaaaaa.tmp"};
-  const std::vector<std::string> kept = {"www/.fbpage-" + live + "-Xq3Zr8.tmp", "www/.fbpage-" + dead + ".tmp",
-                                         "www/.fbpage-0" + dead + "-a.tmp", "www/.fbpage-" + dead + "-a.htm",
-                                         "base/.fbpage-" + dead + "-Xq3Zr8.tmp"};
-  for (const std::string& name : stale) WriteWholeFile(dir_ / name, "half a page");
-  for (const std::string& name : kept) WriteWholeFile(dir_ / name, "not stale");
+  struct Row {
+    std::string name;
+    std::chrono::seconds age;
+    bool stale;
+  };
+  using std::chrono::hours;
+  using std::chrono::seconds;
+  const std::vector<Row> rows = {
+      {"www/" + host + dead + "-Xq3Zr8.tmp", seconds(0), true},
+      {"www/" + host + dead + "-7.tmp", seconds(0), true},
+      {"www/sub/" + host + dead + "-aaaaaa.tmp", seconds(0), true},
+      {"www/" + host + live + "-Xq3Zr8.tmp", hours(7), false},  // a live process's, however old
+      {"www/" + other + dead + "-Xq3Zr8.tmp", seconds(0), false},
+      {"www/" + other + live + "-Xq3Zr8.tmp", hours(5) + std::chrono::minutes(59), false},
+      {"www/" + other + live + "-Yq3Zr8.tmp", hours(6) + seconds(5), true},
+      {"www/.fbpage-" + dead + "-Xq3Zr8.tmp", seconds(0), false},
+      {"www/.fbpage-" + live + "-Yq3Zr8.tmp", hours(6) + seconds(5), true},
+      {"www/.fbpage-" + dead + ".tmp", hours(7), false},
+      {"www/.fbpage-0" + dead + "-a.tmp", hours(7), false},
+      {"www/.fbpage-" + dead + "-a.htm", hours(7), false},
+      {"base/" + host + dead + "-Xq3Zr8.tmp", hours(7), false},  // pages are not written there
+  };
+  for (const Row& row : rows) {
+    WriteWholeFile(dir_ / row.name, "half a page");
+    MakeOlder(dir_ / row.name, row.age);
+  }
 
   const RunResult run = Run();
   EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -556,9 +591,12 @@ TEST_F(Hostile, TemporaryFilesOfEndedProcessesAreRemoved) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(Page("area.htm"), newArea_);
   EXPECT_TRUE(Page("sub/two.htm").ends_with("</body>\r\n"));
-  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
-  for (const std::string& name : kept) EXPECT_EQ(ReadWholeFile(dir_ / name), "not stale") << name;
-  EXPECT_EQ(Temporaries().size(), kept.size());
+  std::size_t kept = 0;
+  for (const Row& row : rows) {
+    EXPECT_EQ(fs::exists(dir_ / row.name), !row.stale) << row.name;
+    if (!row.stale) ++kept;
+  }
+  EXPECT_EQ(Temporaries().size(), kept);
 }
 
 // One area large enough that a run can be caught while it writes both its
@@ -576,11 +614,14 @@ class SlowRun : public Site {
     WriteWholeFile(dir_ / "www/big.htm", kOldArea);
   }
 
-  // Stops the started run `pid` once the temporary files of both pages
-  // stand in the output directory, and gives their names.
-  void StopWhileWriting(int pid, std::vector<std::string>& names) {
+  // Stops the started run `pid` (with `group`, its whole process group)
+  // once the temporary files of both pages stand in the output directory,
+  // and gives their names.
+  void StopWhileWriting(int pid, std::vector<std::string>& names, bool group = false) {
     for (;;) {
+      // The group exists only once the child has made it (setsid).
       ::kill(pid, SIGSTOP);
+      if (group) ::kill(-pid, SIGSTOP);
       int status = 0;
       ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
       ASSERT_TRUE(WIFSTOPPED(status)) << "the run ended before both pages were begun";
@@ -589,6 +630,7 @@ class SlowRun : public Site {
         if (IsTemporary(name)) names.push_back(name);
       }
       if (names.size() == 2) return;
+      if (group) ::kill(-pid, SIGCONT);
       ::kill(pid, SIGCONT);
       ::usleep(200);
     }
@@ -657,6 +699,129 @@ TEST_F(OneRunAtATime, ASecondRunWritesNothingWhileTheFirstIsInProgress) {
   EXPECT_EQ(Page("index.htm"), index);
   EXPECT_EQ(Page("big.htm"), big);
   EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"big.htm", "index.htm"}));
+}
+
+// A configuration replaced while a run is in progress, as editors, sed -i
+// and configuration tools do (a new file renamed over it), or removed and
+// written anew: the lock holds for the path, so a second run still finds
+// the first in progress, and only a run after the first reads the new one.
+struct ReplaceCase {
+  const char* name;
+  void (*replace)(const std::string& path, const std::string& text);
+};
+
+class ReplacedConfiguration : public SlowRun, public ::testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(ReplacedConfiguration, StillHoldsTheLockOfTheRunInProgress) {
+  const CapturePaths firstPaths = MakeCapturePaths();
+  const int first = StartProgram(program_, dir_.path(), firstPaths.out, firstPaths.err);
+  std::vector<std::string> temporaries;
+  ASSERT_NO_FATAL_FAILURE(StopWhileWriting(first, temporaries));
+  const std::string configPath = dir_ / "fbpage.cfg";
+  const std::string replaced = ReadWholeFile(configPath) + "BIG second.htm /dl/ Second\r\n";
+  GetParam().replace(configPath, replaced);
+  ASSERT_EQ(ReadWholeFile(configPath), replaced);
+  const std::vector<std::string> during = dir_.List("www");
+
+  const RunResult second = RunProgram(program_, dir_.path());
+  EXPECT_EQ(second.exitStatus, 255);
+  EXPECT_EQ(second.out, std::string(kTitleLine) + "another run is in progress\r\n");
+  EXPECT_EQ(second.err, "fbpage: cannot lock " + configPath + ": another run is in progress\n");
+  EXPECT_EQ(dir_.List("www"), during);
+
+  ::kill(first, SIGCONT);
+  const RunResult finished = WaitProgram(first, firstPaths.out, firstPaths.err);
+  EXPECT_EQ(finished.exitStatus, 0) << finished.err;
+  EXPECT_EQ(finished.out, std::string(kTitleLine) + "processing area: BIG .. done!\r\n");
+  EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"big.htm", "index.htm"}));
+
+  const RunResult after = RunProgram(program_, dir_.path());
+  EXPECT_EQ(after.exitStatus, 0) << after.err;
+  EXPECT_EQ(after.out, finished.out + "processing area: BIG .. done!\r\n");
+  EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"big.htm", "index.htm", "second.htm"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReplacedConfiguration,
+    ::testing::Values(ReplaceCase{"renamed_over",
+                                  [](const std::string& path, const std::string& text) {
+                                    WriteWholeFile(path + ".new", text);
+                                    fs::rename(path + ".new", path);
+                                  }},
+                      ReplaceCase{"removed_and_written_anew",
+                                  [](const std::string& path, const std::string& text) {
+                                    fs::remove(path);
+                                    WriteWholeFile(path, text);
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A second installation writing into the same output directory from another
+// PID namespace (a container), under a process id that means nothing here:
+// while it runs its temporary files are left alone, so it finishes and
+// publishes; once killed, its files go only when six hours old.
+class OtherNamespace : public SlowRun {
+ protected:
+  static constexpr char kUnshare[] = "/usr/bin/unshare";
+
+  // Starts the first installation's run in a new PID namespace (with its
+  // own /proc, as a container has), where it is not the first process,
+  // under a process id near the top of the range: one no process has here.
+  int StartInNewNamespace(const CapturePaths& paths) {
+    const std::string top = ReadWholeFile("/proc/sys/kernel/pid_max");
+    const long next = std::max(1000L, std::atol(top.c_str()) - 100);
+    const std::string script =
+        "echo " + std::to_string(next) + " > /proc/sys/kernel/ns_last_pid 2>/dev/null; ./fbpage; exit $?";
+    return StartProgram(kUnshare, dir_.path(), paths.out, paths.err,
+                        {"--pid", "--fork", "--mount-proc", "/bin/sh", "-c", script});
+  }
+
+  // A run of the second installation, in this namespace, to its end.
+  void RunOther() {
+    const RunResult other = RunProgram(dir_ / "other/fbpage", dir_ / "other");
+    EXPECT_EQ(other.exitStatus, 0) << other.err;
+    EXPECT_EQ(other.out, std::string(kTitleLine) + "processing area: SMALL .. done!\r\n");
+  }
+};
+
+TEST_F(OtherNamespace, ItsTemporariesAreKeptWhileItRunsAndGoByAgeOnceKilled) {
+  if (!fs::exists(kUnshare)) GTEST_SKIP() << kUnshare << " is not installed (util-linux)";
+  const RunResult probe = RunProgram(kUnshare, dir_.path(), {"--pid", "--fork", "--mount-proc", "/bin/true"});
+  if (probe.exitStatus != 0) GTEST_SKIP() << "unshare -p  --mount-proc is refused here: " << probe.err;
+  dir_.MakeDir("other");
+  InstallProgram(dir_ / "other");
+  WriteWholeFile(dir_ / "other/fbpage.cfg",
+                 CrLfLines({dir_ / "base", dir_ / "www", "other.htm", "SMALL small.htm /dl/ Small"}));
+  Area("SMALL", {{"ONE.TXT", "1", "one", {}}});
+
+  const CapturePaths paths = MakeCapturePaths();
+  const int first = StartInNewNamespace(paths);
+  std::vector<std::string> names;
+  ASSERT_NO_FATAL_FAILURE(StopWhileWriting(first, names, true));
+  for (const std::string& name : names) {
+    EXPECT_TRUE(name.starts_with(".fbpage-")) << name;
+    EXPECT_FALSE(name.starts_with(".fbpage-" + ThisHost() + "-")) << name << ": the host part names this namespace";
+  }
+  RunOther();
+  for (const std::string& name : names) EXPECT_TRUE(fs::exists(dir_ / "www/" + name)) << name;
+  ::kill(-first, SIGCONT);
+  const RunResult finished = WaitProgram(first, paths.out, paths.err);
+  EXPECT_EQ(finished.exitStatus, 0) << finished.out << finished.err;
+  EXPECT_TRUE(Page("big.htm").ends_with("</body>\r\n"));
+  EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"big.htm", "index.htm", "other.htm", "small.htm"}));
+
+  // Killed while writing: its files stay until they are six hours old.
+  const CapturePaths killedPaths = MakeCapturePaths();
+  const int killed = StartInNewNamespace(killedPaths);
+  ASSERT_NO_FATAL_FAILURE(StopWhileWriting(killed, names, true));
+  ::kill(-killed, SIGKILL);
+  (void)WaitProgram(killed, killedPaths.out, killedPaths.err);
+  RunOther();
+  for (const std::string& name : names) {
+    EXPECT_TRUE(fs::exists(dir_ / "www/" + name)) << name;
+    MakeOlder(dir_ / "www/" + name, std::chrono::hours(7));
+  }
+  RunOther();
+  EXPECT_EQ(dir_.List("www"), (std::vector<std::string>{"big.htm", "index.htm", "other.htm", "small.htm"}));
 }
 
 // SIGTERM at random moments of many short runs, each creating a page per

@@ -13,11 +13,13 @@ namespace {
 const std::string kEmptyIndex = CrLfLines({"<head><title>File Area Listing</title></head>",
                                            "<body><h2><center>File Area Listing</center></h2><br>", "</body>"});
 
+// Standard output is as it always was; standard error names the path and
+// the reason, so that cron's mail or the journal says what to fix.
 TEST_F(Site, MissingConfigurationEndsWith255AndCreatesNothing) {
   const RunResult run = Run();
   EXPECT_EQ(run.exitStatus, 255);
   EXPECT_EQ(run.out, std::string(kTitleLine) + "can't open the config file!\r\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "fbpage: cannot open " + (dir_ / "fbpage.cfg") + ": No such file or directory\n");
   EXPECT_TRUE(dir_.List("www").empty());
 }
 
@@ -26,6 +28,7 @@ TEST_F(Site, ConfigurationThatIsADirectoryCannotBeOpened) {
   const RunResult run = Run();
   EXPECT_EQ(run.exitStatus, 255);
   EXPECT_EQ(run.out, std::string(kTitleLine) + "can't open the config file!\r\n");
+  EXPECT_EQ(run.err, "fbpage: cannot open " + (dir_ / "fbpage.cfg") + ": Is a directory\n");
   EXPECT_TRUE(dir_.List("www").empty());
 }
 

@@ -112,7 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"publish_is_a_create", Place::kPublishAreaPage, IoStatus{5, EISDIR}, "/www/up.htm",
                    "fbpage: cannot create /www/up.htm: Is a directory\n"},
         ReasonCase{"close", Place::kCloseExtendedFile, IoStatus{100, EIO}, "/bbs/UP.exb",
-                   "fbpage: cannot close /bbs/UP.exb: Input/output error\n"}),
+                   "fbpage: cannot close /bbs/UP.exb: Input/output error\n"},
+        ReasonCase{"allocation_names_the_area", Place::kAllocateMemory, IoStatus{12, ENOMEM}, "/bbs/UP",
+                   "fbpage: cannot allocate memory for /bbs/UP: Cannot allocate memory\n"},
+        ReasonCase{"page_past_the_file_size_limit", Place::kCloseAreaPage, IoStatus{27, EFBIG}, "/www/up.htm",
+                   "fbpage: cannot close /www/up.htm: File too large\n"}),
     testing::RowName());
 
 // Every place of the table, read in code, has its pair explained in the

@@ -2,7 +2,7 @@
 // (see fault_plan.h) makes one file operation fail as the system would, and
 // "--lock-retry-ms=N" waits N ms instead of 10 s for a base the BBS holds,
 // and each "--shrink=..." cuts a file short during the run.
-// Only the tests build this; the program itself takes no arguments.
+// Only the tests build this; it reads the configuration beside itself.
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -10,14 +10,18 @@
 #include <vector>
 
 #include "app/run_main.h"
+#include "config/run_settings.h"
 #include "fault_plan.h"
 #include "platform/console.h"
 #include "platform/exit_status.h"
 #include "platform/interrupts.h"
 #include "platform/process.h"
+#include "platform/stack_guard.h"
 #include "text/program_directory.h"
 
 int main(int argc, char** argv) {
+  fbpage::platform::StartInterrupts();
+  fbpage::platform::StartStackGuard();
   if (!fbpage::platform::OpenClosedStandardDescriptors()) return fbpage::platform::kNoStandardDescriptors;
   std::vector<fbpage::testing::PlannedFault> faults;
   std::chrono::milliseconds lockRetry = fbpage::platform::kLockRetryPeriod;
@@ -51,7 +55,8 @@ int main(int argc, char** argv) {
     }
   }
   fbpage::testing::SetFaultPlan(std::move(faults), std::move(shrinks));
-  fbpage::platform::StartInterrupts();
+  fbpage::platform::FindJournalStreams();
   fbpage::platform::StartConsole();
-  return fbpage::RunMain(fbpage::ProgramDirectory(), lockRetry);
+  return fbpage::RunMain({.configPath = std::string(fbpage::ConfigFilePath(fbpage::ProgramDirectory()).view()),
+                          .lockRetry = lockRetry});
 }

@@ -33,6 +33,21 @@ std::vector<unsigned> DecodeUtf8(std::string_view text) {
   return points;
 }
 
+std::string Utf8(unsigned point) {
+  std::string bytes;
+  if (point < 0x80) {
+    bytes += static_cast<char>(point);
+  } else if (point < 0x800) {
+    bytes += static_cast<char>(0xC0 | point >> 6);
+    bytes += static_cast<char>(0x80 | (point & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xE0 | point >> 12);
+    bytes += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+    bytes += static_cast<char>(0x80 | (point & 0x3F));
+  }
+  return bytes;
+}
+
 }  // namespace
 
 unsigned Cp437Glyph(unsigned char byte) {
@@ -61,6 +76,19 @@ std::string HtmlEscapedByteByByte(std::string_view text) {
         } else {
           escaped += c;
         }
+    }
+  }
+  return escaped;
+}
+
+std::string HtmlUtf8ByteByByte(std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\t' || (byte >= 0x20 && byte < 0x7F) || byte == 0) {
+      escaped += HtmlEscapedByteByByte(std::string_view(&c, 1));
+    } else {
+      escaped += Utf8(Cp437Glyph(byte));
     }
   }
   return escaped;

@@ -16,4 +16,8 @@ unsigned Cp437Glyph(unsigned char byte);
 // it is.
 std::string HtmlEscapedByteByByte(std::string_view text);
 
+// As HtmlEscapedByteByByte, with each CP437 glyph in UTF-8 in place of its
+// reference.
+std::string HtmlUtf8ByteByByte(std::string_view text);
+
 }  // namespace fbpage::testing

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,10 @@ int StartProgram(const std::string& program, const std::string& workingDirectory
         (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.gid)) != 0 ||
          ::setuid(static_cast<uid_t>(options.uid)) != 0)) {
       ::_exit(127);
+    }
+    for (const auto& [resource, value] : options.limits) {
+      const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+      if (::setrlimit(resource, &limit) != 0) ::_exit(127);
     }
     for (const auto& [name, value] : options.environment) {
       if (::setenv(name.c_str(), value.c_str(), 1) != 0) ::_exit(127);

@@ -3,6 +3,7 @@
 // standard output where the test can read them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,7 @@ struct StartOptions {
   int uid = -1;             // when set, it runs as this user and group (the caller must be root)
   int gid = -1;
   std::vector<std::pair<std::string, std::string>> environment;  // set in its environment
+  std::vector<std::pair<int, std::uint64_t>> limits;  // resource limits (RLIMIT_*) it starts under, soft and hard
 };
 
 // Options that only hold the start until a byte can be read from `fd`.

@@ -1,6 +1,7 @@
 #include "text/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -242,6 +243,45 @@ TEST_F(TextWriterTest, DiscardLeavesTheOldPageAlone) {
   DiscardText(*writer);
   EXPECT_EQ(ReadWholeFile(page), "old page");
   EXPECT_EQ(dir.List(), std::vector<std::string>{"page.htm"});
+}
+
+// A page whose second line is a placeholder filled in at the end, with
+// `lines` lines of 255 bytes after it: few, so the placeholder is still
+// buffered when filled in, or many, so it went out with the first chunk.
+// Gives the page as published; `inode` its inode afterwards.
+std::string WritePatched(const std::string& page, const std::string& slot, int lines, ino_t& inode) {
+  auto writer = std::make_unique<TextWriter>();
+  EXPECT_TRUE(CreateTextForWriting(page, *writer).ok());
+  EXPECT_TRUE(WriteTextLine(*writer, ShortText("<p>head</p>")).ok());
+  const std::uint64_t at = WrittenSoFar(*writer);
+  DeferText(*writer, at, slot.size());
+  EXPECT_TRUE(WriteTextLine(*writer, ShortText(std::string(slot.size(), ' '))).ok());
+  for (int i = 0; i < lines; ++i) EXPECT_TRUE(WriteTextLine(*writer, ShortText(std::string(255, 'a' + i % 26))).ok());
+  EXPECT_TRUE(PatchText(*writer, at, slot.data(), slot.size()).ok());
+  EXPECT_TRUE(CloseText(*writer).ok());
+  EXPECT_TRUE(PublishText(*writer, page).ok());
+  struct stat info;
+  EXPECT_EQ(::stat(page.c_str(), &info), 0);
+  inode = info.st_ino;
+  return ReadWholeFile(page);
+}
+
+TEST_F(TextWriterTest, APlaceholderFilledInLaterIsComparedAsFilledIn) {
+  for (const int lines : {3, 300}) {
+    SCOPED_TRACE(lines);
+    std::filesystem::remove(page);
+    std::string body;
+    for (int i = 0; i < lines; ++i) body += std::string(255, 'a' + i % 26) + "\r\n";
+    ino_t first = 0;
+    ino_t again = 0;
+    ino_t changed = 0;
+    EXPECT_EQ(WritePatched(page, "<p>2 files</p>", lines, first), "<p>head</p>\r\n<p>2 files</p>\r\n" + body);
+    EXPECT_EQ(WritePatched(page, "<p>2 files</p>", lines, again), "<p>head</p>\r\n<p>2 files</p>\r\n" + body);
+    EXPECT_EQ(again, first) << "the same bytes leave the page alone, though the placeholder differed";
+    EXPECT_EQ(WritePatched(page, "<p>3 files</p>", lines, changed), "<p>head</p>\r\n<p>3 files</p>\r\n" + body);
+    EXPECT_NE(changed, first) << "bytes that differ only where filled in make a new page";
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"page.htm"});
+  }
 }
 
 TEST_F(TextWriterTest, CreateInAMissingDirectoryGives3) {

@@ -32,7 +32,6 @@ const std::string_view kModernStylesheet =
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kIndexTitle = "File Area Listing";
 constexpr std::string_view kBackText = "All file areas";
 

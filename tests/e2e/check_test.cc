@@ -152,13 +152,20 @@ INSTANTIATE_TEST_SUITE_P(Rows, BrokenChecks, ::testing::ValuesIn(kBrokenSites),
 // A check never takes the run lock, so it neither waits for a run nor keeps
 // one from publishing.
 TEST_F(Checks, TakesNoLock) {
-  const int held = ::open((dir_ / "fbpage.cfg").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  // Held as a run holds it: on the configuration's directory and on the file.
+  const int heldDirectory = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int heldFile = ::open((dir_ / "fbpage.cfg").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(heldDirectory, 0);
+  ASSERT_GE(heldFile, 0);
+  ASSERT_EQ(::flock(heldDirectory, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(::flock(heldFile, LOCK_EX | LOCK_NB), 0);
+  const RunResult run = RunProgram(program_, dir_.path());
+  EXPECT_EQ(run.exitStatus, 255) << "a run waits for no lock: " << run.out;
   const RunResult check = RunProgram(program_, dir_.path(), {"--check"});
   EXPECT_EQ(check.exitStatus, 0) << check.err;
   EXPECT_TRUE(check.out.ends_with("check: a run would write every page\n")) << check.out;
-  ::close(held);
+  ::close(heldFile);
+  ::close(heldDirectory);
 }
 
 }  // namespace

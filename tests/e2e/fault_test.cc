@@ -295,6 +295,13 @@ const FaultCase kCases[] = {
        return kAreaConsole;
      },
      {}, 2, "0B3E:0027", "/base/AREA.dat: No such file or directory\n"},
+    // ENOMEM and EFBIG from a system call keep their Linux numbers, at the call's place.
+    {"DataFileOpenOutOfMemory",
+     StandardArea,
+     {FaultArgument("open", "AREA.dat", 1, ENOMEM)}, 12, "0B3E:0027", "/base/AREA.dat: Cannot allocate memory\n"},
+    {"AreaPageCloseTooLarge",
+     StandardArea,
+     {FaultArgument("close", "/area.htm", 1, EFBIG)}, 27, "0B3E:025E", "/www/area.htm: File too large\n"},
     {"IndexFileThereButNotOpening",
      StandardArea,
      {FaultArgument("open", "AREA.ixb", 1, EIO)}, 5, "0B3E:0012", "/base/AREA.ixb: Input/output error\n"},

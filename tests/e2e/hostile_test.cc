@@ -6,6 +6,8 @@
 // temporary file is left.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -754,6 +756,43 @@ INSTANTIATE_TEST_SUITE_P(
                                     WriteWholeFile(path, text);
                                   }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where the configuration's directory cannot be read (mode 0311), the lock
+// is taken on the configuration itself, as the best left there.
+TEST_F(Hostile, AConfigurationInAnUnreadableDirectoryIsLockedItself) {
+  if (::geteuid() != 0) GTEST_SKIP() << "permissions are tried as nobody, which needs root";
+  for (fs::path up = fs::path(dir_.path()).parent_path(); up != up.root_path(); up = up.parent_path()) {
+    if ((fs::status(up).permissions() & fs::perms::others_exec) == fs::perms::none) {
+      GTEST_SKIP() << "nobody cannot reach " << up;
+    }
+  }
+  constexpr int kNobody = 65534;
+  const std::string etc = dir_.MakeDir("etc");
+  const std::string config = etc + "/site.cfg";
+  WriteWholeFile(config, ReadWholeFile(dir_ / "fbpage.cfg"));
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_.path())) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+  }
+  ASSERT_EQ(::lchown(dir_.path().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(etc.c_str(), 0311), 0);
+  const int held = ::open(config.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  StartOptions options;
+  options.uid = options.gid = kNobody;
+
+  const RunResult refused = RunWith(options, {"-c", config});
+  EXPECT_EQ(refused.exitStatus, 255);
+  EXPECT_EQ(refused.out, std::string(kTitleLine) + "another run is in progress\r\n");
+  EXPECT_EQ(refused.err, "fbpage: cannot lock " + config + ": another run is in progress\n");
+  EXPECT_EQ(Page("index.htm"), kOldIndex);
+
+  ::close(held);
+  const RunResult run = RunWith(options, {"-c", config});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Page("index.htm"), newIndex_);
+  ::chmod(etc.c_str(), 0755);
+}
 
 // A second installation writing into the same output directory from another
 // PID namespace (a container), under a process id that means nothing here:

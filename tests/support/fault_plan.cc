@@ -1,5 +1,6 @@
 #include "fault_plan.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -65,7 +66,8 @@ int FaultFor(Operation operation, int fd, std::string_view name) {
   for (Planned& planned : plan) {
     if (planned.fault.operation == operation && EndsWith(file, planned.fault.nameSuffix) &&
         ++planned.seen == planned.fault.occurrence) {
-      return planned.fault.osErrno;
+      if (planned.fault.osErrno != kPauseHere) return planned.fault.osErrno;
+      ::raise(SIGSTOP);
     }
   }
   return 0;
@@ -97,19 +99,30 @@ bool ParseShrink(std::string_view text, PlannedShrink& shrink) {
   return ok && shrink.occurrence > 0 && size >= 0;
 }
 
+bool ParseOperation(std::string_view text, Operation& operation) {
+  for (const Named& named : kOperations) {
+    if (named.name == text) {
+      operation = named.operation;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool ParseFault(std::string_view text, PlannedFault& fault) {
   const std::vector<std::string_view> parts = Parts(text);
   if (parts.size() != 4) return false;
-  bool known = false;
-  for (const Named& named : kOperations) {
-    if (named.name == parts[0]) {
-      fault.operation = named.operation;
-      known = true;
-    }
-  }
   fault.nameSuffix = std::string(parts[1]);
-  return known && ParseNumber(parts[2], fault.occurrence) && ParseNumber(parts[3], fault.osErrno) &&
-         fault.occurrence > 0 && fault.osErrno > 0;
+  return ParseOperation(parts[0], fault.operation) && ParseNumber(parts[2], fault.occurrence) &&
+         ParseNumber(parts[3], fault.osErrno) && fault.occurrence > 0 && fault.osErrno > 0;
+}
+
+bool ParsePause(std::string_view text, PlannedFault& pause) {
+  const std::vector<std::string_view> parts = Parts(text);
+  if (parts.size() != 3) return false;
+  pause.nameSuffix = std::string(parts[1]);
+  pause.osErrno = kPauseHere;
+  return ParseOperation(parts[0], pause.operation) && ParseNumber(parts[2], pause.occurrence) && pause.occurrence > 0;
 }
 
 void SetFaultPlan(std::vector<PlannedFault> faults, std::vector<PlannedShrink> shrinkPlan) {

@@ -14,13 +14,22 @@ struct PlannedFault {
   platform::Operation operation = platform::Operation::kOpen;
   std::string nameSuffix;  // the file's name ends with this
   int occurrence = 1;      // the n-th such operation on such a file fails
-  int osErrno = 0;
+  int osErrno = 0;         // or kPauseHere
 };
+
+// In place of an errno: the process stops itself (SIGSTOP) just before the
+// operation, which then goes on unharmed once it is continued, so that a
+// test can look at the run at that very point.
+inline constexpr int kPauseHere = -1;
 
 // "read:AREA.exb:2:5": the second read of a file whose name ends in
 // "AREA.exb" fails with errno 5. Operations: open create read position write
 // close publish. False for anything else.
 bool ParseFault(std::string_view text, PlannedFault& fault);
+
+// "publish:/area.htm:1": the process stops just before the first publish of
+// a file whose name ends in "/area.htm". False for anything else.
+bool ParsePause(std::string_view text, PlannedFault& pause);
 
 // A file cut short during a run, as the BBS rewriting it would: just before
 // the `occurrence`-th read of a file whose name ends in `nameSuffix`, the

@@ -1,7 +1,8 @@
 // fbpage for the fault tests: the same run, but each "--fail=..." argument
 // (see fault_plan.h) makes one file operation fail as the system would, and
 // "--lock-retry-ms=N" waits N ms instead of 10 s for a base the BBS holds,
-// and each "--shrink=..." cuts a file short during the run.
+// each "--shrink=..." cuts a file short during the run, and each
+// "--pause=..." stops the process just before one file operation.
 // Only the tests build this; it reads the configuration beside itself.
 #include <charconv>
 #include <chrono>
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     constexpr std::string_view kFail = "--fail=";
     constexpr std::string_view kShrink = "--shrink=";
+    constexpr std::string_view kPause = "--pause=";
     constexpr std::string_view kLockRetryFlag = "--lock-retry-ms=";
     const std::string_view argument(argv[i]);
     if (argument.starts_with(kLockRetryFlag)) {
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
     fbpage::testing::PlannedFault fault;
     fbpage::testing::PlannedShrink shrink;
     if (argument.starts_with(kFail) && fbpage::testing::ParseFault(argument.substr(kFail.size()), fault)) {
+      faults.push_back(fault);
+    } else if (argument.starts_with(kPause) && fbpage::testing::ParsePause(argument.substr(kPause.size()), fault)) {
       faults.push_back(fault);
     } else if (argument.starts_with(kShrink) &&
                fbpage::testing::ParseShrink(argument.substr(kShrink.size()), shrink)) {

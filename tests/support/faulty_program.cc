@@ -17,4 +17,8 @@ std::string ShrinkArgument(std::string_view nameSuffix, int occurrence, long siz
   return "--shrink=" + std::string(nameSuffix) + ":" + std::to_string(occurrence) + ":" + std::to_string(size);
 }
 
+std::string PauseArgument(std::string_view operation, std::string_view nameSuffix, int occurrence) {
+  return "--pause=" + std::string(operation) + ":" + std::string(nameSuffix) + ":" + std::to_string(occurrence);
+}
+
 }  // namespace fbpage::testing

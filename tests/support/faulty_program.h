@@ -19,4 +19,8 @@ std::string FaultArgument(std::string_view operation, std::string_view nameSuffi
 // bytes just before its `occurrence`-th read.
 std::string ShrinkArgument(std::string_view nameSuffix, int occurrence, long size);
 
+// The argument that stops the process (SIGSTOP) just before the
+// `occurrence`-th `operation` on a file whose name ends in `nameSuffix`.
+std::string PauseArgument(std::string_view operation, std::string_view nameSuffix, int occurrence);
+
 }  // namespace fbpage::testing

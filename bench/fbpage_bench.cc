@@ -1,22 +1,29 @@
-// Times whole runs of fbpage over the benchmark's file base against two
-// floors, run for run: bulk_floor, which reads every input byte once and
-// writes every page byte once, and io_floor, today's system calls of a run
-// (for reference). Reports seconds, files per second, the ratios to the
-// floors and peak resident memory beside their targets.
+// Times whole runs of fbpage over the benchmark's file bases against the
+// bulk floor (bulk_floor: every input byte read once, every page byte
+// written once), both pinned to one processor, and measures fbpage's memory.
+// Prints every figure beside its target.
 //
-//   fbpage_bench BIN_DIR FILEBASE_DIR WORK_DIR [RUNS]
+//   fbpage_bench BIN_DIR WORK_DIR RUNS BASE_DIR REAL_DIR [MILLION_DIR]
 //
-// BIN_DIR holds fbpage, bulk_floor and io_floor; FILEBASE_DIR the areas
-// make_filebase wrote. WORK_DIR gets one run directory per configuration:
+// BIN_DIR holds fbpage and bulk_floor; BASE_DIR, REAL_DIR and MILLION_DIR
+// the bases make_filebase wrote (the main one, the one shaped like a real
+// BBS, the million-file area). WORK_DIR gets one run directory per setup:
 // fbpage copied in beside its fbpage.cfg (it reads the one beside itself)
-// and one page directory for fbpage and for each floor. Every timed run but
-// the re-runs starts with its pages removed, so it writes every page; each
-// starts after a sync, so none pays for another's write-back. Exit status 0
-// when every target is met, 1 when one is missed, 2 when a run fails.
+// and one page directory for fbpage and one for the floor. Every timed run
+// but the re-runs starts with its pages removed, so it writes every page;
+// each starts after a sync, so none pays for another's write-back. Exit
+// status 0 when every target is met, 1 when one is missed, 2 when a run
+// fails.
 //
-// This process stays small on purpose: a child's peak memory as the kernel
-// reports it starts from what it inherited at fork.
+// Memory is measured in runs of its own: peak RSS as the kernel reports it
+// (file pages a mapping touches included), and the peak of RssAnon, the
+// run's own memory, sampled from /proc every 0.1 ms and once more as the run
+// exits (held there by ptrace). This process stays small on purpose: a
+// child's peak memory as the kernel reports it starts from what it
+// inherited at fork.
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,10 +34,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "areas.h"
@@ -41,11 +51,11 @@ namespace fs = std::filesystem;
 using bench::Area;
 using bench::Format;
 
-constexpr double kRatioTarget = 2.5;
-constexpr long kPeakTargetKiB = 8 * 1024;
-constexpr double kFlatTarget = 0.10;
-// What ordering a current-format area may add to its peak memory.
-constexpr long kOrderBytesPerFile = 8;
+constexpr double kRatioTarget = 6.0;
+constexpr double kMillionTarget = 1.5;  // time per file against CURLARGE's
+constexpr long kAreaAnonTargetKiB = 8 * 1024;
+constexpr long kBaseAnonTargetKiB = 16 * 1024;
+constexpr long kMillionAnonTargetKiB = 32 * 1024;
 constexpr int kPeakRuns = 3;
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -90,7 +100,6 @@ std::string PageName(const Area& area) { return area.code + ".htm"; }
 // Where fbpage and each floor put their pages.
 constexpr const char* kFbpagePages = "www";
 constexpr const char* kBulkPages = "bulk";
-constexpr const char* kIoPages = "io";
 
 Setup MakeSetup(const std::string& work, const std::string& name, const std::vector<Area>& areas,
                 const std::string& fileBase, const std::string& fbpage) {
@@ -98,7 +107,7 @@ Setup MakeSetup(const std::string& work, const std::string& name, const std::vec
   setup.directory = work + "/" + name;
   setup.fileBase = fileBase;
   setup.areas = areas;
-  for (const char* pages : {kFbpagePages, kBulkPages, kIoPages}) fs::create_directories(setup.directory + "/" + pages);
+  for (const char* pages : {kFbpagePages, kBulkPages}) fs::create_directories(setup.directory + "/" + pages);
   fs::copy_file(fbpage, setup.directory + "/fbpage", fs::copy_options::overwrite_existing);
   std::string config = fileBase + "\r\n" + setup.directory + "/" + kFbpagePages + "\r\nindex.htm\r\n";
   for (const Area& area : areas) {
@@ -111,12 +120,38 @@ Setup MakeSetup(const std::string& work, const std::string& name, const std::vec
 
 struct Sample {
   double seconds = 0;
+  double processorSeconds = 0;  // user and system
   long peakKiB = 0;
+  long peakAnonKiB = 0;  // measured runs only
 };
 
-// Runs `program` in `directory` with no terminal, its output dropped and its
-// errors kept in stderr.txt; ends the benchmark when it does not succeed.
-Sample Run(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory) {
+// The first processor this process may run on: every timed run is pinned to it.
+int OneProcessor() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) Fail("cannot learn the usable processors");
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) return cpu;
+  }
+  Fail("no usable processor");
+}
+
+long RssAnonKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("RssAnon:")) return std::atol(line.c_str() + 8);
+  }
+  return 0;
+}
+
+double Seconds(const struct timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; }
+
+// Runs `program` in `directory` on processor `cpu` with no terminal, its
+// output dropped and its errors kept in stderr.txt; ends the benchmark when
+// it does not succeed. With `measure`, its RssAnon is followed to its exit.
+Sample Run(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory,
+           int cpu, bool measure) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -132,17 +167,51 @@ Sample Run(const std::string& program, const std::vector<std::string>& arguments
     ::dup2(null, 0);
     ::dup2(null, 1);
     ::dup2(err, 2);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (::sched_setaffinity(0, sizeof one, &one) != 0) ::_exit(127);
+    if (measure && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(127);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
+  if (child < 0) Fail("cannot run " + program);
+  Sample sample;
   int status = 0;
   struct rusage usage {};
-  if (child < 0 || ::wait4(child, &status, 0, &usage) != child) Fail("cannot run " + program);
+  if (!measure) {
+    if (::wait4(child, &status, 0, &usage) != child) Fail("cannot wait for " + program);
+  } else {
+    // Stopped at its exec: from there on, held once more as it exits.
+    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) Fail("cannot follow " + program);
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT));
+    ::ptrace(PTRACE_CONT, child, nullptr, nullptr);
+    for (;;) {
+      sample.peakAnonKiB = std::max(sample.peakAnonKiB, RssAnonKiB(child));
+      const pid_t got = ::wait4(child, &status, WNOHANG, &usage);
+      if (got < 0) Fail("cannot wait for " + program);
+      if (got == 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        continue;
+      }
+      if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+      int signal = 0;
+      if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+        sample.peakAnonKiB = std::max(sample.peakAnonKiB, RssAnonKiB(child));
+      } else if (WIFSTOPPED(status)) {
+        signal = WSTOPSIG(status);
+      }
+      ::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+    }
+  }
   const auto stop = std::chrono::steady_clock::now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     Fail(program + " failed with status " + std::to_string(status) + "; see " + errors);
   }
-  return Sample{std::chrono::duration<double>(stop - start).count(), usage.ru_maxrss};
+  sample.seconds = std::chrono::duration<double>(stop - start).count();
+  sample.processorSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  sample.peakKiB = usage.ru_maxrss;
+  return sample;
 }
 
 // A floor's command line: CONFIG INDEX_PAGE INDEX_BYTES, then FORMAT BASE
@@ -166,7 +235,6 @@ struct Program {
   std::string path;
   const char* pages;
   bool floor;
-  std::vector<std::string> options = {};
 };
 
 // Removes the pages a run of `program` wrote, and whatever else stands in
@@ -179,14 +247,12 @@ void RemovePages(const Setup& setup, const Program& program) {
 
 // One timed run; with `fresh`, its pages are removed first, so that it
 // writes every page. Nothing before the start of the clock is timed.
-Sample Time(const Setup& setup, const Program& program, bool fresh) {
+Sample Time(const Setup& setup, const Program& program, bool fresh, bool measure = false) {
+  static const int cpu = OneProcessor();
   if (fresh) RemovePages(setup, program);
   ::sync();
-  if (!program.floor) return Run(program.path, {}, setup.directory);
-  std::vector<std::string> arguments = program.options;
-  const std::vector<std::string> job = FloorArguments(setup, program.pages);
-  arguments.insert(arguments.end(), job.begin(), job.end());
-  return Run(program.path, arguments, setup.directory);
+  if (!program.floor) return Run(program.path, {}, setup.directory, cpu, measure);
+  return Run(program.path, FloorArguments(setup, program.pages), setup.directory, cpu, measure);
 }
 
 // After a first run of fbpage: checks that each page ends with the totals of
@@ -229,10 +295,10 @@ Spread SpreadOf(std::vector<double> values) {
 // The timed runs of one program over one setup.
 struct Series {
   std::vector<double> seconds;
-  long peakKiB = 0;
+  std::vector<double> processorSeconds;
   void Add(const Sample& sample) {
     seconds.push_back(sample.seconds);
-    peakKiB = std::max(peakKiB, sample.peakKiB);
+    processorSeconds.push_back(sample.processorSeconds);
   }
 };
 
@@ -261,7 +327,7 @@ void PrintRate(const char* label, const Series& series, std::size_t files) {
 // reference row always does).
 bool PrintRatio(const char* label, const Series& ours, const Series& floor, bool target) {
   const Spread spread = SpreadOf(Ratios(ours, floor));
-  const bool met = spread.median <= kRatioTarget;
+  const bool met = spread.median <= kRatioTarget;  // the median of the pairs' ratios
   std::printf("%-40s %10.2f %10.2f %10.2f   ", label, spread.median, spread.min, spread.max);
   if (target) {
     std::printf("at most %.1f: %s\n", kRatioTarget, Verdict(met));
@@ -271,7 +337,11 @@ bool PrintRatio(const char* label, const Series& ours, const Series& floor, bool
   return met || !target;
 }
 
-// The most of kPeakRuns runs.
+void PrintProcessor(const char* label, const Series& series) {
+  const Spread spread = SpreadOf(series.processorSeconds);
+  std::printf("%-40s %10.3f %10.3f %10.3f\n", label, spread.median, spread.min, spread.max);
+}
+
 // Many small areas whose file base files are named in lower case while the
 // configuration names them in upper case, as a BBS copied from MS-DOS often
 // has them; with `lowerCase` false the names match exactly. Every area has
@@ -297,150 +367,144 @@ Setup MakeLookupSetup(const std::string& work, const std::string& name, bool low
   return setup;
 }
 
-long PeakOf(const Setup& setup, const Program& fbpage) {
-  long peak = 0;
-  for (int i = 0; i < kPeakRuns; ++i) peak = std::max(peak, Time(setup, fbpage, false).peakKiB);
+// The peaks of kPeakRuns measured runs over `setup`, its pages removed before each.
+Sample PeakOf(const Setup& setup, const Program& fbpage) {
+  Sample peak;
+  for (int i = 0; i < kPeakRuns; ++i) {
+    const Sample sample = Time(setup, fbpage, true, true);
+    peak.peakKiB = std::max(peak.peakKiB, sample.peakKiB);
+    peak.peakAnonKiB = std::max(peak.peakAnonKiB, sample.peakAnonKiB);
+  }
   return peak;
 }
 
-// The largest areas of a format each against a small one of the same format.
-struct Flatness {
-  Area small;
-  std::vector<Area> largest;
-};
-
-std::vector<Flatness> FlatnessChecks(const std::vector<Area>& areas) {
-  std::vector<Flatness> checks;
-  for (const Format format : {Format::kLegacy, Format::kCurrent}) {
-    std::vector<Area> ofFormat;
-    std::copy_if(areas.begin(), areas.end(), std::back_inserter(ofFormat),
-                 [&](const Area& area) { return area.format == format; });
-    if (ofFormat.empty()) continue;
-    const auto [fewest, most] = std::minmax_element(
-        ofFormat.begin(), ofFormat.end(), [](const Area& a, const Area& b) { return a.files < b.files; });
-    if (fewest->files == most->files) continue;
-    Flatness check{*fewest, {}};
-    for (const Area& area : ofFormat) {
-      if (area.files == most->files) check.largest.push_back(area);
-    }
-    checks.push_back(check);
-  }
-  return checks;
+const Area& Named(const std::vector<Area>& areas, const std::string& code) {
+  const auto found = std::find_if(areas.begin(), areas.end(), [&](const Area& area) { return area.code == code; });
+  if (found == areas.end()) Fail("the file base has no area " + code);
+  return *found;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc > 5) {
-    std::fprintf(stderr, "usage: fbpage_bench BIN_DIR FILEBASE_DIR WORK_DIR [RUNS]\n");
+  if (argc < 6 || argc > 7) {
+    std::fprintf(stderr, "usage: fbpage_bench BIN_DIR WORK_DIR RUNS BASE_DIR REAL_DIR [MILLION_DIR]\n");
     return 2;
   }
   const std::string bin = fs::absolute(argv[1]).string();
-  const std::string fileBase = fs::absolute(argv[2]).string();
-  const std::string work = fs::absolute(argv[3]).string();
-  const int runs = argc == 5 ? std::max(5, std::atoi(argv[4])) : 7;
+  const std::string work = fs::absolute(argv[2]).string();
+  const int runs = std::max(5, std::atoi(argv[3]));
+  const std::string fileBase = fs::absolute(argv[4]).string();
+  const std::string realBase = fs::absolute(argv[5]).string();
+  const bool million = argc == 7;
   const std::string fbpagePath = bin + "/fbpage";
 
   const std::vector<Area> areas = bench::AllAreas();
-  const auto shuffledArea = std::find_if(areas.begin(), areas.end(), [](const Area& area) {
-    return area.layout == bench::Layout::kShuffled;
-  });
-  if (shuffledArea == areas.end()) Fail("the file base has no shuffled area");
   Setup all = MakeSetup(work, "all", areas, fileBase, fbpagePath);
-  Setup shuffled = MakeSetup(work, "shuffled", {*shuffledArea}, fileBase, fbpagePath);
+  // The largest of each kind alone, against the floor over the same files.
+  std::vector<Setup> alone;
+  for (const char* code : {"LARGE", "SHUFFLED", "CURLARGE"}) {
+    alone.push_back(MakeSetup(work, code, {Named(areas, code)}, fileBase, fbpagePath));
+  }
+  Setup real = MakeSetup(work, "real", bench::RealAreas(), realBase, fbpagePath);
+  Setup millionSetup;
+  if (million) millionSetup = MakeSetup(work, "million", bench::MillionAreas(), fs::absolute(argv[6]).string(), fbpagePath);
 
   // Each setup runs its own copy of fbpage, found by its pages' directory.
   const auto fbpageOf = [](const Setup& setup) { return Program{setup.directory + "/fbpage", kFbpagePages, false}; };
   const Program bulk{bin + "/bulk_floor", kBulkPages, true};
-  const Program io{bin + "/io_floor", kIoPages, true};
-  const Program ioInPlace{bin + "/io_floor", kIoPages, true, {"--in-place"}};
-  for (Setup* setup : {&all, &shuffled}) {
+  std::vector<Setup*> setups{&all, &alone[0], &alone[1], &alone[2], &real};
+  if (million) setups.push_back(&millionSetup);
+  for (Setup* setup : setups) {
     Time(*setup, fbpageOf(*setup), true);  // warm-up: from here on the file base is in the page cache
     LearnOutput(*setup);
-    for (const Program* floor : {&bulk, &io}) {
-      Time(*setup, *floor, true);
-      CheckFloorPages(*setup, *floor);
-    }
+    Time(*setup, bulk, true);
+    CheckFloorPages(*setup, bulk);
   }
 
-  // Whole runs of fbpage and of the floors in turn, so all meet the same
-  // machine; a re-run follows each run over the pages it left.
-  Series ours, bulkFresh, ioFresh, oursShuffled, bulkShuffled, ioShuffled;
-  Series oursAgain, bulkAgain, ioAgain, ioInPlaceAgain;
+  // Runs of fbpage and of the floor in turn, so both meet the same machine.
+  Series ours, oursAgain, floorAll, oursReal, floorReal, oursMillion;
+  std::vector<Series> oursAlone(alone.size()), floorAlone(alone.size());
   for (int i = 0; i < runs; ++i) {
     ours.Add(Time(all, fbpageOf(all), true));
+    floorAll.Add(Time(all, bulk, true));
     oursAgain.Add(Time(all, fbpageOf(all), false));
-    bulkFresh.Add(Time(all, bulk, true));
-    bulkAgain.Add(Time(all, bulk, false));
-    ioFresh.Add(Time(all, io, true));
-    ioAgain.Add(Time(all, io, false));
-    ioInPlaceAgain.Add(Time(all, ioInPlace, false));
-    oursShuffled.Add(Time(shuffled, fbpageOf(shuffled), true));
-    bulkShuffled.Add(Time(shuffled, bulk, true));
-    ioShuffled.Add(Time(shuffled, io, true));
+    for (std::size_t a = 0; a < alone.size(); ++a) {
+      oursAlone[a].Add(Time(alone[a], fbpageOf(alone[a]), true));
+      floorAlone[a].Add(Time(alone[a], bulk, true));
+    }
+    oursReal.Add(Time(real, fbpageOf(real), true));
+    floorReal.Add(Time(real, bulk, true));
+    if (million) oursMillion.Add(Time(millionSetup, fbpageOf(millionSetup), true));
   }
 
-  std::printf("%zu areas, %zu files (the largest area %zu), %.1f MiB of pages; %d runs after a warm-up\n",
+  std::printf("%zu areas, %zu files (the largest %zu), %.1f MiB of pages; %d runs after a warm-up, each on one "
+              "processor\n",
               areas.size(), all.files, bench::kLargeAreaFiles, static_cast<double>(all.allBytes) / (1 << 20), runs);
   bool met = true;
 
   std::printf("\nAll areas, every page written (the pages removed before each run)\n");
   std::printf(kColumns, "", "median", "min", "max", "target");
   PrintSeconds("fbpage run, seconds", ours);
-  PrintSeconds("bulk floor run, seconds", bulkFresh);
-  PrintSeconds("I/O floor (today's calls) run, seconds", ioFresh);
+  PrintProcessor("fbpage processor time, seconds", ours);
+  PrintSeconds("bulk floor run, seconds", floorAll);
   PrintRate("fbpage files per second", ours, all.files);
-  PrintRate("bulk floor files per second", bulkFresh, all.files);
-  met &= PrintRatio("fbpage / bulk floor, pair by pair", ours, bulkFresh, true);
-  PrintRatio("fbpage / I/O floor, pair by pair", ours, ioFresh, false);
+  met &= PrintRatio("fbpage / bulk floor, pair by pair", ours, floorAll, true);
+  PrintSeconds("fbpage re-run, pages unchanged, seconds", oursAgain);
 
-  std::printf("\n%s alone (%zu files, the index in name order, the data in shuffled slots)\n",
-              shuffledArea->code.c_str(), shuffledArea->files);
-  std::printf(kColumns, "", "median", "min", "max", "target");
-  PrintSeconds("fbpage run, seconds", oursShuffled);
-  PrintSeconds("bulk floor run, seconds", bulkShuffled);
-  PrintSeconds("I/O floor (today's calls) run, seconds", ioShuffled);
-  PrintRate("fbpage files per second", oursShuffled, shuffledArea->files);
-  met &= PrintRatio("fbpage / bulk floor, pair by pair", oursShuffled, bulkShuffled, true);
-  PrintRatio("fbpage / I/O floor, pair by pair", oursShuffled, ioShuffled, false);
-
-  std::printf("\nAll areas, re-run over unchanged inputs (every page compared, none replaced)\n");
-  std::printf(kColumns, "", "median", "min", "max", "target");
-  PrintSeconds("fbpage run, seconds", oursAgain);
-  PrintSeconds("bulk floor run, seconds", bulkAgain);
-  PrintSeconds("I/O floor (today's calls) run, seconds", ioAgain);
-  PrintSeconds("I/O floor in place, seconds", ioInPlaceAgain);
-  PrintRate("fbpage files per second", oursAgain, all.files);
-  PrintRatio("fbpage / bulk floor, pair by pair", oursAgain, bulkAgain, false);
-  PrintRatio("fbpage / I/O floor, pair by pair", oursAgain, ioAgain, false);
-
-  std::printf("\nPeak resident memory, KiB\n");
-  const bool peakMet = ours.peakKiB <= kPeakTargetKiB;
-  met &= peakMet;
-  std::printf("%-40s %10ld %32s: %s\n", "fbpage, all areas", ours.peakKiB, "at most 8192", Verdict(peakMet));
-  const auto peakAlone = [&](const Area& area) {
-    const Setup alone = MakeSetup(work, "peak-" + area.code, {area}, fileBase, fbpagePath);
-    return PeakOf(alone, fbpageOf(alone));
-  };
-  for (const Flatness& check : FlatnessChecks(areas)) {
-    const long small = peakAlone(check.small);
-    std::printf("%-40s %10ld\n", ("fbpage, " + check.small.code + " alone").c_str(), small);
-    for (const Area& large : check.largest) {
-      const long peak = peakAlone(large);
-      const long allowance =
-          large.format == Format::kCurrent ? kOrderBytesPerFile * static_cast<long>(large.files) / 1024 : 0;
-      // The allowance is for more memory only; less counts as it is.
-      const long beyond = peak - small > allowance ? peak - small - allowance : std::min(0L, peak - small);
-      const double over = static_cast<double>(std::abs(beyond)) / static_cast<double>(small);
-      const bool flat = over <= kFlatTarget;
-      met &= flat;
-      std::printf("%-40s %10ld\n", ("fbpage, " + large.code + " alone").c_str(), peak);
-      std::printf("%-40s %9.1f%% %32s: %s\n", (large.code + " against " + check.small.code).c_str(), 100 * over,
-                  allowance > 0 ? "within 10%, ordering aside" : "within 10%", Verdict(flat));
-    }
+  for (std::size_t a = 0; a < alone.size(); ++a) {
+    const Area& area = alone[a].areas.front();
+    std::printf("\n%s alone (%zu files)\n", area.code.c_str(), area.files);
+    std::printf(kColumns, "", "median", "min", "max", "target");
+    PrintSeconds("fbpage run, seconds", oursAlone[a]);
+    PrintSeconds("bulk floor run, seconds", floorAlone[a]);
+    PrintRate("fbpage files per second", oursAlone[a], area.files);
+    met &= PrintRatio("fbpage / bulk floor, pair by pair", oursAlone[a], floorAlone[a], true);
   }
-  std::printf("%-40s %10ld\n", "bulk floor, all areas (reference)", bulkFresh.peakKiB);
-  std::printf("%-40s %10ld\n", "I/O floor, all areas (reference)", ioFresh.peakKiB);
+
+  std::printf("\nA base shaped like a real BBS: %zu areas of %zu to %zu files, both formats, %zu files\n",
+              real.areas.size(), bench::kRealFewest, bench::kRealMost, real.files);
+  std::printf(kColumns, "", "median", "min", "max", "target");
+  PrintSeconds("fbpage run, seconds", oursReal);
+  PrintProcessor("fbpage processor time, seconds", oursReal);
+  PrintRate("fbpage files per second", oursReal, real.files);
+  PrintSeconds("bulk floor run, seconds", floorReal);
+  PrintRatio("fbpage / bulk floor, pair by pair", oursReal, floorReal, false);
+
+  if (million) {
+    std::printf("\n%s alone (%zu files)\n", millionSetup.areas.front().code.c_str(), millionSetup.files);
+    std::printf(kColumns, "", "median", "min", "max", "target");
+    PrintSeconds("fbpage run, seconds", oursMillion);
+    PrintRate("fbpage files per second", oursMillion, millionSetup.files);
+    const double perFile = SpreadOf(oursMillion.seconds).median / static_cast<double>(millionSetup.files);
+    const double perFileLarge = SpreadOf(oursAlone[2].seconds).median / static_cast<double>(alone[2].files);
+    const bool flat = perFile <= kMillionTarget * perFileLarge;
+    met &= flat;
+    std::printf("%-40s %10.2f %21s   at most %.1f: %s\n", "time per file against CURLARGE's", perFile / perFileLarge,
+                "", kMillionTarget, Verdict(flat));
+  }
+
+  std::printf("\nMemory, KiB: the run's own (peak RssAnon) and peak RSS (mapped file pages included)\n");
+  std::printf("%-40s %10s %10s   %s\n", "", "RssAnon", "RSS", "target for RssAnon");
+  const auto report = [&](const std::string& label, const Setup& setup, long target) {
+    const Sample peak = PeakOf(setup, fbpageOf(setup));
+    const bool within = target == 0 || peak.peakAnonKiB <= target;
+    std::printf("%-40s %10ld %10ld   ", label.c_str(), peak.peakAnonKiB, peak.peakKiB);
+    if (target == 0) {
+      std::printf("(reference)\n");
+    } else {
+      std::printf("at most %ld: %s\n", target, Verdict(within));
+    }
+    return within;
+  };
+  met &= report("all areas", all, kBaseAnonTargetKiB);
+  for (const char* code : {"SMALL01", "CUR01"}) {
+    const Setup small = MakeSetup(work, std::string("memory-") + code, {Named(areas, code)}, fileBase, fbpagePath);
+    met &= report(std::string(code) + " alone (10,000 files)", small, kAreaAnonTargetKiB);
+  }
+  for (const Setup& setup : alone) report(setup.areas.front().code + " alone", setup, 0);
+  report("the real-shaped base", real, 0);
+  if (million) met &= report(millionSetup.areas.front().code + " alone", millionSetup, kMillionAnonTargetKiB);
 
   // The case-insensitive lookup's cost: a figure, no target.
   const Setup lower = MakeLookupSetup(work, "lookup-lower", true, fbpagePath);

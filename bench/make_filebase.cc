@@ -1,8 +1,14 @@
-// Writes the benchmark's file base from a fixed seed: every run of the
+// Writes a file base of the benchmark's from a fixed seed: every run of the
 // benchmark reads the same bytes.
 //
-//   make_filebase DIR      writes DIR/CODE.ixb, .dat and .exb for each legacy
-//                          area, DIR/CODE.shd, .sid and .sdt for each current one
+//   make_filebase [--real | --million] DIR
+//
+// writes DIR/CODE.ixb, .dat and .exb for each legacy area, DIR/CODE.shd,
+// .sid and .sdt for each current one: the main base's areas, or with
+// --real the 400 areas shaped like a real BBS's, or with --million the
+// current-format area of a million files (see areas.h). DIR must be an
+// absolute path: a base is hundreds of MiB, and belongs under /tmp or a
+// build directory, never beside the sources.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -32,18 +38,7 @@ constexpr std::uint64_t kSeed = 0x66627061676542ull;
 constexpr std::size_t kDataRecord = 118;
 constexpr std::size_t kBlock = 512;
 
-// splitmix64: the same numbers on every platform and library.
-struct Random {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // A number from `low` to `high`, both included.
-  std::size_t Between(std::size_t low, std::size_t high) { return low + Next() % (high - low + 1); }
-};
+using bench::Random;
 
 constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-";
 // A few words need escaping in a page, as uploaders' texts do.
@@ -132,14 +127,19 @@ FileBaseBytes ShuffledFileBase(Random& random, std::vector<TestFile> files) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_filebase DIR\n");
+  const std::string mode = argc == 3 ? argv[1] : "";
+  if ((argc != 2 && argc != 3) || (argc == 3 && mode != "--real" && mode != "--million") ||
+      argv[argc - 1][0] != '/') {
+    std::fprintf(stderr, "usage: make_filebase [--real | --million] DIR (an absolute path)\n");
     return 2;
   }
-  const std::string directory = argv[1];
+  const std::string directory = argv[argc - 1];
   std::filesystem::create_directories(directory);
   Random random{kSeed};
-  for (const bench::Area& area : bench::AllAreas()) {
+  const std::vector<bench::Area> areas = mode == "--real"      ? bench::RealAreas()
+                                         : mode == "--million" ? bench::MillionAreas()
+                                                               : bench::AllAreas();
+  for (const bench::Area& area : areas) {
     if (area.format == bench::Format::kCurrent) {
       WriteCurrentArea(random, directory, area);
       continue;

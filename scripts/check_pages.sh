@@ -15,9 +15,10 @@ work=$build/pages
 rm -rf "$work"
 mkdir -p "$work"
 
-# Writes the settings for the modern layout beside a configuration.
+# Adds the settings for the modern layout to those beside a configuration
+# (the example's own publish its newest page, feed and listing).
 modern_settings() {
-  printf '[pages]\nlayout = modern\n' > "$1/fbpage.ini"
+  printf '[pages]\nlayout = modern\n' >> "$1/fbpage.ini"
 }
 
 # The example, as `cmake --build --target example` writes it.

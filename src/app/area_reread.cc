@@ -15,16 +15,9 @@ AfterRead NextStep(const Failure& failure, bool changed, std::size_t readsAgain)
   return failure.failed() ? AfterRead::kReport : AfterRead::kPublish;
 }
 
-bool TornIndex(const LegacyStamps& now, const LegacyStamps* before) {
+bool TornIndex(const LegacyIdentities& now, const LegacyIdentities* before) {
   if (now.index.size != 0 || now.data.size == 0) return false;
   return before == nullptr || before->index != now.index || before->data != now.data;
-}
-
-Failure NoteChange(platform::File file, const platform::FileStamp& atOpen, std::string_view name, bool& changed) {
-  platform::FileStamp now;
-  FBPAGE_RETURN_IF_FAILED(platform::Check(platform::Place::kRecheckInput, platform::StampOf(file, now), name));
-  if (now != atOpen) changed = true;
-  return {};
 }
 
 }  // namespace fbpage

@@ -8,10 +8,9 @@
 
 #include <chrono>
 #include <cstddef>
-#include <string_view>
 
 #include "platform/failure.h"
-#include "platform/file_stamp.h"
+#include "platform/file.h"
 
 namespace fbpage {
 
@@ -42,9 +41,9 @@ enum class AfterRead {
 // still gets a page).
 AfterRead NextStep(const Failure& failure, bool changed, std::size_t readsAgain);
 
-// The stamps of a legacy area's index and data files at their open.
-struct LegacyStamps {
-  platform::FileStamp index, data;
+// The identities of a legacy area's index and data files at their open.
+struct LegacyIdentities {
+  platform::FileIdentity index, data;
 };
 
 // True when a read of a legacy area found its index empty beside data
@@ -54,11 +53,6 @@ struct LegacyStamps {
 // its truncation to its first record, on a disk file system long enough for
 // a whole read of an empty area, and no stamp moves in that read. Two reads
 // a wait apart that agree show an area whose files are all removed.
-bool TornIndex(const LegacyStamps& now, const LegacyStamps* before);
-
-// Sets `changed` when the input `file` opened as `atOpen` shows another
-// stamp now; leaves it as it is otherwise. Failing to learn the stamp is a
-// failure at its own place.
-Failure NoteChange(platform::File file, const platform::FileStamp& atOpen, std::string_view name, bool& changed);
+bool TornIndex(const LegacyIdentities& now, const LegacyIdentities* before);
 
 }  // namespace fbpage

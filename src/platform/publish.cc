@@ -21,9 +21,11 @@
 namespace fbpage::platform {
 namespace {
 
-// At most the index page and one area page are pending at a time; the table
-// is fixed so a signal handler can walk it without allocating.
-constexpr int kSlots = 4;
+// At most the index page and one area page are pending at a time, or, with
+// the settings' outputs, the index page, the JSON listing, the newest page
+// and the feed; the table is fixed so a signal handler can walk it without
+// allocating.
+constexpr int kSlots = 6;
 constexpr std::size_t kPathCapacity = 4096;
 
 struct Slot {

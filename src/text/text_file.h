@@ -53,7 +53,7 @@ IoStatus CloseText(TextReader& reader);
 inline constexpr std::size_t kWriteChunkSize = 32 * 1024;
 // A line composed in place is given this much room (see BeginLine); what
 // composes one says how much it needs, and the page asserts it fits.
-inline constexpr std::size_t kLineRoom = 6 * 1024;
+inline constexpr std::size_t kLineRoom = 10 * 1024;
 // A chunk, and room for a line begun just before the chunk is full.
 inline constexpr std::size_t kWriteBufferSize = kWriteChunkSize + kLineRoom + 2;
 

@@ -9,7 +9,7 @@
 namespace fbpage {
 namespace {
 
-using platform::FileStamp;
+using platform::FileIdentity;
 using platform::IoStatus;
 using platform::Place;
 
@@ -68,16 +68,16 @@ TEST(NextStep, WaitsGrowAndStayUnderOneSecondAndAHalfInAll) {
 }
 
 TEST(TornIndex, AnEmptyIndexBesideDataRecordsIsReadAgainUntilTwoReadsAgree) {
-  const FileStamp empty{0, 100, 100};
-  const FileStamp emptyLater{0, 200, 200};
-  const FileStamp records{22, 100, 100};
-  const FileStamp data{118, 50, 50};
-  const FileStamp noData{0, 50, 50};
+  const FileIdentity empty{0, 100, 100};
+  const FileIdentity emptyLater{0, 200, 200};
+  const FileIdentity records{22, 100, 100};
+  const FileIdentity data{118, 50, 50};
+  const FileIdentity noData{0, 50, 50};
   const struct {
     const char* name;
-    LegacyStamps now;
+    LegacyIdentities now;
     bool first;
-    LegacyStamps before;
+    LegacyIdentities before;
     bool want;
   } cases[] = {
       {"an empty index beside data records, first read", {empty, data}, true, {}, true},

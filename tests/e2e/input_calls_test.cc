@@ -12,7 +12,6 @@
 #include "e2e_fixture.h"
 #include "faulty_program.h"
 #include "filebase/legacy/file_entry.h"
-#include "platform/read_window.h"
 #include "smb_writer.h"
 #include "system_calls.h"
 #include "test_text.h"
@@ -62,6 +61,10 @@ std::vector<TestFile> HalfDescribed(std::size_t count) {
 
 std::size_t Windows(std::size_t bytes, std::size_t window) { return (bytes + window - 1) / window; }
 
+// The most a run may spend on a stretch of this many bytes of input is one
+// read and one more where the file's end is seen: no call per file.
+constexpr std::size_t kStretch = 128 * 1024;
+
 class InputCalls : public Site {
  protected:
   // The calls on files of a run over one area of `count` files but its
@@ -106,8 +109,8 @@ TEST_F(InputCalls, GrowOnlyWithTheWindowsOfInputRead) {
   const long many = CallsForArea(kFiles);
   const FileBaseBytes bytes = BuildFileBase(HalfDescribed(kFiles));
   const std::size_t windows = Windows(bytes.ixb.size(), IndexFile::kBufferRecords * IndexLayout::kSize) +
-                              Windows(bytes.dat.size(), platform::ReadWindow::kSize) +
-                              Windows(bytes.exb.size(), platform::ReadWindow::kSize);
+                              Windows(bytes.dat.size(), kStretch) +
+                              Windows(bytes.exb.size(), kStretch);
   // A window is one read, and at most one more where a file's end is seen.
   EXPECT_LE(many, few + static_cast<long>(2 * windows)) << windows << " windows";
   EXPECT_GE(many, few);
@@ -123,13 +126,13 @@ TEST_F(InputCalls, DoNotGrowWithTheFilesOfAnAreaInAnotherOrderThanItsRecords) {
   constexpr std::size_t kFiles = 3000;
   const long many = CallsFor(shuffled(kFiles));
   const std::size_t windows = Windows(kFiles * IndexLayout::kSize, IndexFile::kBufferRecords * IndexLayout::kSize) +
-                              Windows(kFiles * DataLayout::kSize, platform::ReadWindow::kSize);
+                              Windows(kFiles * DataLayout::kSize, kStretch);
   EXPECT_LE(many, few + static_cast<long>(2 * windows)) << windows << " windows";
   EXPECT_GE(many, few);
 }
 
 // A data record that is not there, in the middle of an area whose records
-// are gathered out of the index's order: the run reaches it in index order,
+// lie out of the index's order: the run reaches it in index order,
 // so the entries before it are written first, as when each record is read
 // on its own. A page write made to fail shows whether they were.
 struct MiddleCase {
@@ -220,7 +223,7 @@ struct CurrentMiddleCase {
   bool failPageWrite;     // the page's first write fails
   int status;
   std::string tail;
-  std::size_t files = kMiddleFiles;  // more than one batch's: copied to a scratch file first
+  std::size_t files = kMiddleFiles;
 };
 
 void PrintTo(const CurrentMiddleCase& c, std::ostream* os) { *os << c.name; }
@@ -235,7 +238,7 @@ const CurrentMiddleCase kCurrentMiddleCases[] = {
     {"LateReadFailsAfterAWrite", 1500, false, true, 101, kWriteFault},
     {"LateReadFails", 1500, false, false, 100, kHeaderFault},
     {"FirstDamaged", 0, true, true, 100, kHeaderFault},
-    // In the third of three batches of an area copied to a scratch file.
+    // Late in a larger area.
     {"ScatteredLateDamagedAfterAWrite", 9000, true, true, 101, kWriteFault, 10000},
     {"ScatteredLateDamaged", 9000, true, false, 100, kHeaderFault, 10000},
     {"ScatteredLateReadFails", 9000, false, false, 100, kHeaderFault, 10000},

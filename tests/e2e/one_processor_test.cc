@@ -1,7 +1,5 @@
-// An area's entries are read on threads of their own where the run may use
-// more than one processor; on one, reading and writing take turns on one
-// thread. Both give the same pages, over areas of many blocks of entries and
-// an entry of the largest size.
+// A run gives the same pages and console on one processor as on all the
+// processors it may use, over large areas and an entry of the largest size.
 #include <gtest/gtest.h>
 
 #include <filesystem>

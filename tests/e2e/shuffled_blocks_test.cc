@@ -1,8 +1,7 @@
 // A directory sorted by name keeps its .exb blocks in another order than
-// its index: the blocks that do not follow the one before are read ahead,
-// two at a time, and taken at their files. The page is the one the same
-// files give with their blocks in index order, on many processors or one,
-// and a block read made to fail still fails at its own file.
+// its index: the page is the one the same files give with their blocks in
+// index order, on many processors or one, and a block read made to fail
+// still fails at its own file.
 #include <gtest/gtest.h>
 
 #include <cerrno>

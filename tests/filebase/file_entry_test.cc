@@ -42,8 +42,8 @@ class AreaFiles {
     WriteWholeFile(dir_ / "AREA.dat", dat);
   }
   ~AreaFiles() {
-    platform::CloseQuietly(index_->file);
-    platform::CloseQuietly(data_.file);
+    platform::CloseInputQuietly(index_->file);
+    platform::CloseInputQuietly(data_.file);
   }
   // Opens both files; false (with a test failure) when that does not work.
   bool Open() {

@@ -75,62 +75,18 @@ void SplitExtendedText(std::string_view block, ExtendedDescription& description)
 }
 
 Failure OpenExtendedFile(ExtendedFile& exb) {
-  if (exb.file.fd >= 0) return {};
-  FBPAGE_RETURN_IF_FAILED(
-      Check(Place::kOpenExtendedFile, platform::OpenForReading(exb.name, exb.file), exb.name.asked));
-  platform::EmptyWindow(exb.window);
-  exb.planned = 0;
-  if (exb.ahead != nullptr) exb.ahead->count = exb.ahead->next = 0;
-  return {};
-}
-
-void ReadExtendedAhead(ExtendedFile& exb, const std::uint32_t* dataOffsets, std::size_t count) {
-  exb.planned = count;
-  if (exb.ahead != nullptr) exb.ahead->count = exb.ahead->next = 0;
-  // The first block of the file follows none; a later plan goes on from
-  // the last block of the one before.
-  std::uint64_t before = exb.window.filled ? exb.lastPlanned : ExtendedBlockStart(dataOffsets[0]);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t position = ExtendedBlockStart(dataOffsets[i]);
-    const bool follows = position >= before && position - before < platform::ReadWindow::kSize;
-    before = position;
-    if (follows) continue;
-    if (exb.ahead == nullptr) exb.ahead = platform::MakeMapped<ExtendedAhead>();
-    ExtendedAhead& ahead = *exb.ahead;
-    if (ahead.count == ExtendedAhead::kBlocks) break;
-    ahead.dataOffsets[ahead.count] = dataOffsets[i];
-    ahead.positions[ahead.count] = position;
-    ++ahead.count;
-  }
-  exb.lastPlanned = before;
-  if (exb.ahead == nullptr || exb.ahead->count == 0) return;
-  ExtendedAhead& ahead = *exb.ahead;
-  ahead.reads.Read(platform::BlockReads{exb.file, ahead.positions, ahead.count, kExtendedBlockSize,
-                                        sizeof ahead.bytes[0], &ahead.bytes[0][0], ahead.got});
+  if (exb.file.file.fd >= 0) return {};
+  return Check(Place::kOpenExtendedFile, platform::OpenInput(exb.name, exb.file), exb.name.asked);
 }
 
 Failure ReadExtendedDescription(ExtendedFile& exb, std::uint32_t dataOffset, ExtendedDescription& description) {
   FBPAGE_RETURN_IF_FAILED(OpenExtendedFile(exb));
-  if (exb.planned > 0) --exb.planned;
-  // A block read ahead is taken as it was read, and is a read for the
-  // fault seam all the same; one whose read failed is read again here.
-  if (ExtendedAhead* ahead = exb.ahead.get();
-      ahead != nullptr && ahead->next < ahead->count && ahead->dataOffsets[ahead->next] == dataOffset) {
-    const std::size_t i = ahead->next++;
-    if (ahead->got[i] != platform::kBlockNotRead) {
-      FBPAGE_RETURN_IF_NOT_OK(Place::kReadExtendedLine, platform::ReadHeld(exb.file), exb.name.asked);
-      std::memset(ahead->bytes[i] + ahead->got[i], 0, kScanSlack);
-      SplitText(ahead->bytes[i], ahead->got[i], description);
-      return {};
-    }
-  }
   // The file's own block and no more: a block past the end reads as empty.
   // Read where the split can take it as it is, with the slack its scan needs.
   char block[kExtendedBlockSize + kScanSlack];
   std::size_t got = 0;
   FBPAGE_RETURN_IF_NOT_OK(Place::kReadExtendedLine,
-                          platform::ReadThroughWindow(exb.file, exb.window, ExtendedBlockStart(dataOffset), block,
-                                                      kExtendedBlockSize, got),
+                          platform::ReadUpTo(exb.file, ExtendedBlockStart(dataOffset), block, kExtendedBlockSize, got),
                           exb.name.asked);
   std::memset(block + got, 0, kScanSlack);
   SplitText(block, got, description);
@@ -138,8 +94,8 @@ Failure ReadExtendedDescription(ExtendedFile& exb, std::uint32_t dataOffset, Ext
 }
 
 Failure CloseExtendedFile(ExtendedFile& exb) {
-  if (exb.file.fd < 0) return {};
-  return Check(Place::kCloseExtendedFile, platform::Close(exb.file), exb.name.asked);
+  if (exb.file.file.fd < 0) return {};
+  return Check(Place::kCloseExtendedFile, platform::CloseInput(exb.file), exb.name.asked);
 }
 
 }  // namespace fbpage

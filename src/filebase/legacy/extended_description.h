@@ -6,15 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "filebase/legacy/data_record.h"
 #include "filebase/page_entry.h"
 #include "platform/failure.h"
 #include "platform/file.h"
-#include "platform/read_window.h"
-#include "platform/split_reads.h"
+#include "platform/input_file.h"
 #include "text/line_scan.h"
 #include "text/short_text.h"
 
@@ -41,29 +39,11 @@ constexpr std::uint64_t ExtendedBlockStart(std::uint32_t dataOffset) {
   return std::uint64_t{dataOffset / DataLayout::kSize} * kExtendedBlockSize;
 }
 
-// Blocks read ahead, two at a time, for described files whose blocks lie out
-// of the file's order, as in a directory sorted by name (see
-// ReadExtendedAhead); allocated at the first such block.
-struct ExtendedAhead {
-  static constexpr std::size_t kBlocks = 256;
-  std::size_t count = 0;  // blocks held
-  std::size_t next = 0;   // the next one a read may take
-  std::uint32_t dataOffsets[kBlocks];
-  std::uint64_t positions[kBlocks];
-  std::size_t got[kBlocks];
-  char bytes[kBlocks][kExtendedBlockSize + kScanSlack];  // the slack for the split's scan
-  platform::SplitReads reads;
-};
-
 // An area's .exb file: opened at the first described file that needs it,
 // so an area without one never opens it, and kept open to the area's end.
 struct ExtendedFile {
   platform::FileName name;  // resolved by the caller before the first read
-  platform::File file;
-  platform::ReadWindow window;
-  std::size_t planned = 0;  // described files still covered by the last ReadExtendedAhead
-  std::uint64_t lastPlanned = 0;  // the block position of the last of them
-  platform::MappedPtr<ExtendedAhead> ahead;
+  platform::InputFile file;
 };
 
 // Reads the description of the file whose data record is at `dataOffset`
@@ -74,17 +54,6 @@ Failure ReadExtendedDescription(ExtendedFile& exb, std::uint32_t dataOffset, Ext
 
 // Opens the .exb file unless a description opened it already.
 Failure OpenExtendedFile(ExtendedFile& exb);
-
-// True when the described files to come are to be planned for again:
-// ReadExtendedAhead has not been told about them.
-inline bool AheadDue(const ExtendedFile& exb) { return exb.planned == 0; }
-
-// Told the data offsets of the next described files, in the order their
-// descriptions will be read, the first being the next one (the file is
-// open): reads ahead each block that does not follow the one before it
-// within a window's size (a window reads those), for ReadExtendedDescription
-// to take.
-void ReadExtendedAhead(ExtendedFile& exb, const std::uint32_t* dataOffsets, std::size_t count);
 
 // Closes the .exb file if a description opened it.
 Failure CloseExtendedFile(ExtendedFile& exb);

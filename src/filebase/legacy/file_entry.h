@@ -3,18 +3,16 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "filebase/legacy/data_record.h"
 #include "filebase/legacy/index_record.h"
 #include "filebase/page_entry.h"
 #include "platform/failure.h"
 #include "platform/file.h"
-#include "platform/file_stamp.h"
-#include "platform/mapped_memory.h"
-#include "platform/read_window.h"
+#include "platform/input_file.h"
 #include "text/short_text.h"
 
 namespace fbpage {
@@ -28,39 +26,23 @@ struct FileEntry {
   bool hasExtended = false;
 };
 
-// The .ixb file, read in large blocks of whole records.
+// The .ixb file, read in blocks of whole records: a block is one read.
 struct IndexFile {
   static constexpr std::size_t kBufferRecords = 4096;
-  platform::File file;
+  platform::InputFile file;
   std::string name;
-  std::uint64_t size = 0;      // taken once, when the file is opened
-  platform::FileStamp stamp;   // taken with it
+  std::uint64_t size = 0;      // taken once, when the file is measured
   std::uint64_t consumed = 0;  // bytes handed out as records
+  std::uint64_t read = 0;      // bytes read into the buffer so far
   std::size_t start = 0;       // unread bytes are buffer[start, end)
   std::size_t end = 0;
   char buffer[kBufferRecords * IndexLayout::kSize];
 };
 
-// The data records of the index records in an IndexFile's buffer, gathered
-// from the .dat in file order each time the buffer is filled: a directory
-// sorted by name keeps its data records in another order.
-struct DataBatch {
-  std::size_t count = 0;  // records held; none when gathering failed, and they are read one by one
-  char records[IndexFile::kBufferRecords][DataLayout::kSize];
-  platform::GatherItem wanted[IndexFile::kBufferRecords];
-};
-
-// The .dat file, read in batches, and through a window where a batch could
-// not be gathered: records cost no system call each.
+// The .dat file: each data record is one read at its offset.
 struct DataFile {
-  platform::File file;
-  platform::ReadWindow window;
+  platform::InputFile file;
   std::string name;
-  platform::FileStamp stamp;  // taken at the open
-  platform::MappedPtr<DataBatch> batch;  // allocated at the open, its size fixed
-  // For batches whose records lie in many stretches of the file, as when
-  // they are out of the index's order: allocated at the first of them.
-  platform::MappedPtr<platform::GatherHelpers> helpers;
 };
 
 // Opens the index file for reading. A file that is not there or is no
@@ -92,5 +74,13 @@ Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry);
 
 // True when every byte of the index file has been read.
 bool AtEnd(const IndexFile& index);
+
+// Reads the rest of the index file into `records`, whole records only: an
+// index whose length is no multiple of 22 is a short read at its last
+// record (error 100). `records` grows with the file, 22 bytes a file.
+Failure ReadWholeIndex(IndexFile& index, std::vector<char>& records);
+// Reads the data record at `dataOffset` into `record` (118 bytes); fewer
+// there is a short read (error 100).
+Failure ReadDataRecord(DataFile& data, std::uint32_t dataOffset, char* record);
 
 }  // namespace fbpage

@@ -5,6 +5,7 @@
 // close, so the whole list comes from one state of the base.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -13,15 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "filebase/file_order.h"
 #include "filebase/smb/smb_records.h"
+#include "filebase/smb/smb_text.h"
 #include "platform/failure.h"
 #include "platform/file.h"
-#include "platform/file_stamp.h"
-#include "platform/mapped_memory.h"
+#include "platform/input_file.h"
 #include "platform/range_lock.h"
-#include "platform/read_window.h"
-#include "platform/scratch_file.h"
-#include "platform/worker_thread.h"
 #include "text/short_text.h"
 
 namespace fbpage::smb {
@@ -35,6 +34,9 @@ struct Entry {
   std::string_view description;  // the last SMB_SUMMARY field, else empty; at most 255 bytes
   std::uint64_t size = 0;
   std::string_view extendedText;  // empty: none
+  std::uint32_t uploadTime = 0;    // 0: not known
+  std::uint32_t downloads = 0;
+  ShortText heldUploader;  // empty for an anonymous upload
   // Where a file read at its place keeps its name and description: its
   // text may be read into the buffer that held its header.
   ShortText heldName, heldDescription;
@@ -43,104 +45,56 @@ struct Entry {
   Entry& operator=(const Entry&) = delete;
 };
 
-// One file of the order: 8 bytes whatever the area's size.
+// One file of the order: its index name folded (A-Z to a-z), its first
+// four bytes here, the rest kept among the area's names.
 struct OrderSlot {
-  std::uint32_t key;     // four folded bytes of the index name; in a copied area, once ordered, the slot's place
+  std::uint32_t key;     // bytes 0-3, the first in the highest bits; 0 past the name's end
+  std::uint32_t rest;    // where the rest lies in the kept names: a length byte, then the bytes
   std::uint32_t record;  // the record's place in .sid
+  std::uint32_t time;    // its upload time, for the newest first
 };
 
-// The next files of the order with their index records, headers and texts
-// read ahead in file order, or taken from their group of the area's scratch
-// copy, so that a base whose names are not in the order its files were
-// written in costs no system call per file. Its size is fixed.
-struct Batch {
-  static constexpr std::size_t kEntries = 4096;
-  static constexpr std::size_t kHeaderBytes = 1024 * 1024;
-  static constexpr std::size_t kTextBytes = 1024 * 1024;
-  static constexpr std::size_t kSweepBytes = 256 * 1024;
-  struct Held {
-    std::uint32_t at = 0, length = 0;  // into headerBytes or textBytes; length 0: read on its own
-  };
-  // How a file is held. The copy finds the parts of each file it reads
-  // without a fault: its size and where its name, description and text lie
-  // in the batch's bytes are held in place of its index record (as a
-  // Found). A file held so is still read, to the fault seam, as one held as
-  // records.
-  enum class Form : std::uint8_t {
-    kRecords,       // its index record, and its header and text where held
-    kLive,          // found, without a text
-    kLiveWithText,  // found, with its text
-    kDeleted,       // found deleted
-    kUnheld,        // from the copy, but past the batch's bytes: read on its own
-  };
-  struct Found {
-    std::uint64_t size;
-    const char* name;
-    const char* description;
-    const char* text;
-    std::uint32_t nameLength, descriptionLength, textLength;
-  };
-  std::size_t first = 0, count = 0;  // the order's slots [first, first + count)
-  bool indexHeld = false;            // false: each index record is read on its own
-  bool textsSwept = false;           // the texts are read ahead at the batch's first that is wanted
-  char index[kEntries][IndexLayout::kSize];
-  Form forms[kEntries];
-  platform::GatherItem wanted[kEntries];
-  Held headers[kEntries];
-  Held texts[kEntries];
-  char headerBytes[kHeaderBytes];
-  char textBytes[kTextBytes];
-  char sweep[kSweepBytes];
+// The folded names' bytes from their fifth on, in chunks that never move
+// once written, so memory grows with the names, never by copying them.
+struct KeptNames {
+  static constexpr std::size_t kChunkBits = 20;
+  static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkBits;
+  std::vector<std::unique_ptr<char[]>> chunks;
+  std::size_t used = kChunkSize;  // in the last chunk
 };
-
-static_assert(sizeof(Batch::Found) <= IndexLayout::kSize);
 
 struct Area {
   std::string headersName, indexName, dataName;  // CODE.shd, .sid, .sdt
-  platform::File headers, index, data;
+  platform::InputFile headers, index, data;
   std::uint64_t headersSize = 0, indexSize = 0, dataSize = 0;
-  platform::FileStamp headersStamp, indexStamp;  // taken under the lock
   BaseHeader base;
+  bool baseRead = false;  // `base` decoded at the open
   std::uint32_t records = 0;  // whole .sid records read, at most total_files
   std::vector<OrderSlot> order;
-  // The records the order passes over (numbered 0), ascending, while there
-  // are at most kMostPassedOver: with them a slot's rank by record is known.
-  static constexpr std::size_t kMostPassedOver = 4096;
-  std::vector<std::uint32_t> passedOver;
-  bool passedOverKnown = true;
+  KeptNames names;
   std::size_t next = 0;
-  // .sid records read in runs, for the ordering passes.
-  std::vector<char> window;
-  std::uint32_t windowStart = 0, windowCount = 0;
-  std::vector<char> buffer;  // one header record, then one text
-  // Each file's index record, header and text read through a window, so a
-  // base listed in the order it was written costs no system call per file.
-  platform::ReadWindow indexReads, headerReads, dataReads;
-  platform::MappedPtr<Batch> batch;  // allocated at the first open
-  // An area of more than one batch is copied once (see smb_copy.h), in up to
-  // kCopyParts parts at once, each part to a scratch file of its own; a
-  // batch then reads its group back from each part's file.
-  static constexpr std::size_t kCopyParts = 3;
-  platform::ScratchGroups scratch[kCopyParts];
-  std::size_t copyParts = 0;       // 0: no copy
-  platform::WorkerThread placing;  // puts the order back after the copy
-  bool copyDue = false;            // the copy is made at the first read of an entry
+  FileOrder sortBy = FileOrder::kBase;  // set before OpenArea
+  std::vector<char> buffer;  // .sid records for the ordering, then one header record, then one text
 };
 
-// Lets go of the area's scratch copy, if it has one.
-void CloseCopy(Area& area);
+// The slots of `order` sorted into the page's order: by folded index name,
+// ties in record order (kBase, kName); newest first, ties by name (kNewest);
+// or left in record order (kIndex).
+void SortOrder(std::vector<OrderSlot>& order, const KeptNames& names, FileOrder sortBy = FileOrder::kBase);
 
-// Puts slots whose keys are their places, 0 to n - 1 in any order, at
-// their places: the order back after the slots went by record.
-void PutInPlace(std::vector<OrderSlot>& slots);
+// Keeps `folded` (at most 64 bytes) from its fifth byte on: where it lies.
+std::uint32_t KeepRest(KeptNames& names, std::string_view folded);
 
-// Puts the slots in record order, as a sort by record would, when their
-// records are every record from 0 on but those of `passedOver` (ascending):
-// each slot's place is then its record less the records passed over before
-// it, and n swaps put every slot there. False, the slots still all there in
-// some order, where two slots would take one place or one a place past the
-// end.
-bool PutByRecord(std::vector<OrderSlot>& slots, const std::vector<std::uint32_t>& passedOver);
+// A text field as read: its translation list, then at most 64 KiB of text.
+inline constexpr std::size_t kFieldBytesMax = kTranslationWidth + kExtendedTextMax;
+// The area's buffer holds one header record, then one text field.
+inline constexpr std::size_t kBufferSize = std::max<std::size_t>(0xFFFF, kFieldBytesMax);
+
+// The bytes before the first NUL.
+std::string_view BeforeNul(std::string_view text);
+// The extended text a file's header points to, as the reader reads it:
+// false when there is none or it is not wholly in the .sdt.
+bool TextPlace(const Area& area, const FileHeader& header, std::uint64_t& start, std::size_t& want);
 
 // Opens `basePath` + ".shd" and ".sid", takes the shared lock (waiting up to
 // `lockRetry` while the BBS holds its lock: error 5, "file base is busy"),
@@ -150,19 +104,17 @@ Failure OpenArea(std::string_view basePath, Area& area,
                  std::chrono::milliseconds lockRetry = platform::kLockRetryPeriod);
 
 // Reads the next live file into `entry`; `done` is true, and `entry` left as
-// it is, after the last. The first read of an area of more than one batch
-// copies it to scratch files where they can be made (the .sdt is then
-// opened there when a file has a text; where it does not open, each text is
-// read at its file as ever), so the copy is made by whoever reads the
-// entries. Deleted headers and records numbered 0 are passed over. The .sdt
+// it is, after the last. Deleted headers and records numbered 0 are passed over. The .sdt
 // is opened at the first file with a text field. A header or data field
 // outside its file or not made as a file's is error 100, the reason naming
 // the offset.
 Failure ReadEntry(Area& area, Entry& entry, bool& done);
 
-// Reads the base header again: `changed` is set when its counts differ
-// from those read at the open.
-Failure NoteBaseChange(Area& area, bool& changed);
+// Sets `changed` when one of the area's open files is not what it was at
+// its open, or a read found it cut short, or the base header's file counts
+// differ from those read at the open; leaves it as it is otherwise. One
+// fstat per open file and one read of the base header; no lock is needed.
+Failure LookAgain(Area& area, bool& changed);
 
 // Closes the area's files, which ends the lock.
 Failure CloseArea(Area& area);

@@ -1,8 +1,6 @@
-// A large area of either format is composed on several workers where the
-// run may use enough processors. Whatever fails on the way, and wherever,
-// the run ends as the same run on one processor ends: the same status,
-// console and messages, and no page left of the area; an old page stays as
-// it was.
+// A fault anywhere in a large area of either format ends the run at that
+// fault: its status, console and messages, and no page left of the area (an
+// old page stays as it was); the same on one processor as on many.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -35,9 +33,9 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-class WorkersSite : public Site, public ::testing::WithParamInterface<FaultCase> {
+class LargeAreaFaults : public Site, public ::testing::WithParamInterface<FaultCase> {
  protected:
-  // Runs the site on workers and on one processor under the row's faults.
+  // Runs the site on all the test's processors and on one, under the row's faults.
   void ExpectEndsLikeOneProcessor(std::size_t live) {
     const FaultCase& c = GetParam();
     program_ = InstallProgram(dir_.path(), FaultyProgram());
@@ -62,7 +60,7 @@ class WorkersSite : public Site, public ::testing::WithParamInterface<FaultCase>
   }
 };
 
-class OnWorkers : public WorkersSite {};
+class LargeLegacyArea : public LargeAreaFaults {};
 
 const FaultCase kFaultCases[] = {
     {"NoFault", {}, 0},
@@ -79,17 +77,16 @@ const FaultCase kFaultCases[] = {
      {FaultArgument("read", "AREA.exb", 2000, EIO), FaultArgument("write", "/area.htm", 30, ENOSPC)}, 100},
 };
 
-TEST_P(OnWorkers, EndLikeARunOnOneProcessor) {
+TEST_P(LargeLegacyArea, EndLikeARunOnOneProcessor) {
   Configure({"AREA area.htm /dl/ Area AREA"});
   Area("AREA", Files());
   ExpectEndsLikeOneProcessor(kFiles);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, OnWorkers, ::testing::ValuesIn(kFaultCases), RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, LargeLegacyArea, ::testing::ValuesIn(kFaultCases), RowName());
 
-// A current-format area of two batches, its names in another order than the
-// upload's, so that it is copied to a scratch file first; every other file
-// has a text, and some are deleted.
+// A current-format area, its names in another order than the upload's;
+// every other file has a text, and some are deleted.
 std::vector<SmbTestFile> CurrentFiles(std::size_t& live) {
   std::vector<SmbTestFile> files;
   live = 0;
@@ -106,15 +103,13 @@ std::vector<SmbTestFile> CurrentFiles(std::size_t& live) {
   return files;
 }
 
-class CurrentOnWorkers : public WorkersSite {};
+class LargeCurrentArea : public LargeAreaFaults {};
 
 const FaultCase kCurrentFaultCases[] = {
     {"NoFault", {}, 0},
     {"FirstIndexRead", {FaultArgument("read", "AREA.sid", 1, EIO)}, 100},
     {"HeaderReadInTheMiddle", {FaultArgument("read", "AREA.shd", 5000, EIO)}, 100},
-    // The copy opens the .sdt; where that fails, each text is read at its
-    // file, which opens it again.
-    {"TextsOpenDuringTheCopy", {FaultArgument("open", "AREA.sdt", 1, EIO)}, 0},
+    {"TextFileOpen", {FaultArgument("open", "AREA.sdt", 1, EIO)}, 5},
     {"FirstTextRead", {FaultArgument("read", "AREA.sdt", 1, EIO)}, 100},
     {"LateTextRead", {FaultArgument("read", "AREA.sdt", 2900, EIO)}, 100},
     {"FirstPageWrite", {FaultArgument("write", "/area.htm", 1, ENOSPC)}, 101},
@@ -124,14 +119,14 @@ const FaultCase kCurrentFaultCases[] = {
      {FaultArgument("read", "AREA.sdt", 1000, EIO), FaultArgument("write", "/area.htm", 25, ENOSPC)}, 100},
 };
 
-TEST_P(CurrentOnWorkers, EndLikeARunOnOneProcessor) {
+TEST_P(LargeCurrentArea, EndLikeARunOnOneProcessor) {
   Configure({"AREA area.htm /dl/ Area AREA"});
   std::size_t live = 0;
   WriteSmbBase(dir_ / "base", "AREA", BuildSmbBase(CurrentFiles(live)));
   ExpectEndsLikeOneProcessor(live);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, CurrentOnWorkers, ::testing::ValuesIn(kCurrentFaultCases), RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, LargeCurrentArea, ::testing::ValuesIn(kCurrentFaultCases), RowName());
 
 }  // namespace
 }  // namespace fbpage::testing

@@ -155,6 +155,9 @@ FileOrder ReaderOrder(Order order) {
 Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, const AreaLook& look, std::string pagePath,
                       platform::DirectoryNames& names, AreaOutcome& outcome, std::chrono::milliseconds lockRetry) {
   LegacyIdentities before;
+  // What the first read gives the newest uploads and the listing is taken
+  // back before a read again.
+  const AreaMark given = look.whatsNew != nullptr ? MarkArea(*look.whatsNew) : AreaMark{};
   for (std::size_t again = 0;; ++again) {
     outcome = {};
     Failure failure;
@@ -179,6 +182,7 @@ Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, const Ar
     }
     if (step == AfterRead::kPublish) return ShowLine(ShortText(kAreaDoneText));
     if (step == AfterRead::kReport) return failure;
+    if (look.whatsNew != nullptr) FBPAGE_RETURN_IF_FAILED(RewindArea(*look.whatsNew, given));
     platform::Pause(kRereadWaits[again]);
   }
 }

@@ -114,6 +114,21 @@ Failure TakeEntry(WhatsNew& whatsNew, const PageEntry& entry) {
   return Write(whatsNew.listing, Place::kWriteListing, whatsNew.composed);
 }
 
+AreaMark MarkArea(const WhatsNew& whatsNew) {
+  AreaMark mark;
+  if (whatsNew.listingOpen) mark.listing = MarkText(whatsNew.listing.writer);
+  if (whatsNew.wantsNewest) mark.newest = whatsNew.newest;
+  mark.anyFileInArea = whatsNew.anyFileInArea;
+  return mark;
+}
+
+Failure RewindArea(WhatsNew& whatsNew, const AreaMark& mark) {
+  if (whatsNew.wantsNewest) whatsNew.newest = mark.newest;
+  whatsNew.anyFileInArea = mark.anyFileInArea;
+  if (!whatsNew.listingOpen) return {};
+  return Check(Place::kRewindListing, RewindText(whatsNew.listing.writer, mark.listing), whatsNew.listing.path);
+}
+
 Failure EndArea(WhatsNew& whatsNew, bool missing) {
   whatsNew.areas.back().missing = missing;
   if (!whatsNew.listingOpen) return {};

@@ -45,6 +45,18 @@ Failure StartWhatsNew(WhatsNew& whatsNew, const Settings& settings, std::string 
 Failure BeginArea(WhatsNew& whatsNew, const AreaEntry& area);
 // A file of the area begun, as its page shows it.
 Failure TakeEntry(WhatsNew& whatsNew, const PageEntry& entry);
+// What had been given of the area begun when a read of it started, so that
+// a read again can take back what the read before gave: where the listing
+// stood, and the newest uploads as they were.
+struct AreaMark {
+  TextMark listing;
+  NewestUploads newest;
+  bool anyFileInArea = false;
+};
+AreaMark MarkArea(const WhatsNew& whatsNew);
+// Takes back everything given of the area since `mark`.
+Failure RewindArea(WhatsNew& whatsNew, const AreaMark& mark);
+
 // The end of the area begun; `missing`: it had no file base.
 Failure EndArea(WhatsNew& whatsNew, bool missing);
 

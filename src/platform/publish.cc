@@ -248,6 +248,22 @@ IoStatus PatchPending(PendingFile& pending, std::uint64_t at, const char* bytes,
   return {};
 }
 
+IoStatus CutPending(PendingFile& pending, std::uint64_t size) {
+  if (!publishNothing) {
+    if (const int fault = InjectedFault(Operation::kWrite, pending.file.fd, {}); fault != 0) {
+      errno = fault;
+      return StatusFromErrno(Operation::kWrite, {});
+    }
+    if (::ftruncate(pending.file.fd, static_cast<off_t>(size)) != 0 ||
+        ::lseek(pending.file.fd, static_cast<off_t>(size), SEEK_SET) < 0) {
+      return StatusFromErrno(Operation::kWrite, {});
+    }
+  }
+  pending.written = size;
+  if (pending.deferredCount != 0 && pending.deferredAt >= size) DeferComparing(pending, 0, 0);
+  return {};
+}
+
 IoStatus PublishPending(PendingFile& pending, std::string_view finalName) {
   const std::string target(UsableName(finalName));
   if (publishNothing) return {};

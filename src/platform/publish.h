@@ -49,6 +49,10 @@ void DeferComparing(PendingFile& pending, std::uint64_t at, std::size_t count);
 // them with the file it would replace.
 IoStatus PatchPending(PendingFile& pending, std::uint64_t at, const char* bytes, std::size_t count);
 
+// Takes back every byte written from `size` on: the file is cut there and
+// written on from there.
+IoStatus CutPending(PendingFile& pending, std::uint64_t size);
+
 // Renames the closed temporary file to `finalName`; when it has exactly the
 // bytes of the file there, removes it instead and leaves that file untouched.
 IoStatus PublishPending(PendingFile& pending, std::string_view finalName);

@@ -93,6 +93,20 @@ IoStatus PatchText(TextWriter& writer, std::uint64_t at, const char* bytes, std:
   return {};
 }
 
+TextMark MarkText(const TextWriter& writer) {
+  return TextMark{writer.pending.written, std::string(writer.buffer, writer.used)};
+}
+
+IoStatus RewindText(TextWriter& writer, const TextMark& mark) {
+  // The buffer was not written out since: its first bytes are the mark's.
+  if (writer.pending.written != mark.written) {
+    if (const IoStatus status = platform::CutPending(writer.pending, mark.written); !status.ok()) return status;
+    std::memcpy(writer.buffer, mark.buffered.data(), mark.buffered.size());
+  }
+  writer.used = mark.buffered.size();
+  return {};
+}
+
 IoStatus OpenTextForReading(std::string_view name, TextReader& reader) {
   platform::FileName resolved = platform::ResolveName(name);
   return OpenTextForReading(resolved, reader);

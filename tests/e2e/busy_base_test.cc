@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -147,6 +148,35 @@ TEST_P(ChangedDuringARead, IsReadAgainUntilItReadsAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ChangedDuringARead, ::testing::ValuesIn(kChangeCases), RowName());
+
+// An area read again gives the newest page and the listing its files once:
+// what the read before gave them is taken back, the listing's chunks that
+// went out too.
+TEST_F(ChangedDuringARead, GivesTheNewestPageAndTheListingItsFilesOnce) {
+  Configure({"AREA area.htm /dl/ Area AREA", "STILL still.htm /dl/ Area STILL"});
+  std::vector<TestFile> files;
+  for (std::uint32_t i = 0; i < 600; ++i) {
+    files.push_back({std::string("F").append(std::to_string(i)).append(".ZIP"), "1", "a dated file", {}, false,
+                     1700000000u + i});
+  }
+  Area("AREA", files);
+  Area("STILL", {{"OLDER.ZIP", "2", "older", {}, false, 1600000000u}});
+  WriteWholeFile(dir_ / "fbpage.ini", "[new]\npage = new.htm\ndays = 0\nmost = 50\n[json]\nfile = files.json\n");
+  program_ = InstallProgram(dir_.path(), FaultyProgram());
+  const RunResult raced = RunProgram(program_, dir_.path(), {ShrinkArgument("AREA.dat", 1, 601 * 118)});
+  ASSERT_EQ(raced.exitStatus, 0) << raced.out << raced.err;
+  const std::string listing = Page("files.json"), newest = Page("new.htm"), page = Page("area.htm");
+  ASSERT_NE(listing.find("OLDER.ZIP"), std::string::npos);
+
+  // The same base read by a run it did not change under.
+  for (const char* name : {"files.json", "new.htm", "area.htm"}) std::filesystem::remove(dir_ / ("www/" + std::string(name)));
+  program_ = InstallProgram(dir_.path());
+  const RunResult quiet = Run();
+  ASSERT_EQ(quiet.exitStatus, 0) << quiet.out << quiet.err;
+  EXPECT_EQ(listing, Page("files.json"));
+  EXPECT_EQ(newest, Page("new.htm"));
+  EXPECT_EQ(page, Page("area.htm"));
+}
 
 class BusyBase : public Site {
  protected:

@@ -47,6 +47,8 @@ done
 config+=$'MISSING missing.htm /dl/missing/ Not set up\r\n'
 printf '%s' "$config" > "$work/fixtures/fbpage.cfg"
 cp "$build/src/fbpage" "$work/fixtures/"
+# Their newest page too, whatever the age of their uploads.
+printf '[new]\npage = new.htm\ndays = 0\nmost = 500\n' > "$work/fixtures/fbpage.ini"
 modern_settings "$work/fixtures"
 (cd "$work/fixtures" && ./fbpage > /dev/null)
 

@@ -77,6 +77,9 @@ Failure WritePage(Reader& reader, PageFile& page, const ShortText& areaTitle, co
                   AreaOutcome& outcome) {
   AreaTotals& totals = outcome.totals;
   std::uint64_t totalsAt = 0;
+  // An area read again starts afresh in the newest uploads and the listing.
+  if (look.whatsNew != nullptr) FBPAGE_RETURN_IF_FAILED(RestartArea(*look.whatsNew));
+  outcome.newestUpload = 0;
   FBPAGE_RETURN_IF_FAILED(WriteHeading(page, look, areaTitle, totalsAt));
   PageEntry entry;
   for (;;) {
@@ -155,9 +158,6 @@ FileOrder ReaderOrder(Order order) {
 Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, const AreaLook& look, std::string pagePath,
                       platform::DirectoryNames& names, AreaOutcome& outcome, std::chrono::milliseconds lockRetry) {
   LegacyIdentities before;
-  // What the first read gives the newest uploads and the listing is taken
-  // back before a read again.
-  const AreaMark given = look.whatsNew != nullptr ? MarkArea(*look.whatsNew) : AreaMark{};
   for (std::size_t again = 0;; ++again) {
     outcome = {};
     Failure failure;
@@ -174,15 +174,16 @@ Failure BuildAreaPage(const std::string& basePath, ShortText areaTitle, const Ar
       // Only an index file that is not there, or no regular file, makes a
       // missing area; one that is there but does not open ends the run.
       if (const IoStatus opened = OpenIndex(*reader, basePath, names); !opened.ok()) {
-        if (platform::FoundNoRegularFile(opened)) return ShowLine(MissingAreaLine(ShortText(basePath)));
-        return Check(Place::kOpenIndexFile, opened, reader->index.name);
+        if (!platform::FoundNoRegularFile(opened)) return Check(Place::kOpenIndexFile, opened, reader->index.name);
+        // Gone since a read before: what that read gave is taken back.
+        if (again > 0 && look.whatsNew != nullptr) FBPAGE_RETURN_IF_FAILED(RestartArea(*look.whatsNew));
+        return ShowLine(MissingAreaLine(ShortText(basePath)));
       }
       const auto open = [&look](LegacyReader& legacy) { return Open(legacy, ReaderOrder(look.order)); };
       step = ReadOnce(*reader, open, areaTitle, look, pagePath, again, before, outcome, failure);
     }
     if (step == AfterRead::kPublish) return ShowLine(ShortText(kAreaDoneText));
     if (step == AfterRead::kReport) return failure;
-    if (look.whatsNew != nullptr) FBPAGE_RETURN_IF_FAILED(RewindArea(*look.whatsNew, given));
     platform::Pause(kRereadWaits[again]);
   }
 }

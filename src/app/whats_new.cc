@@ -6,6 +6,8 @@
 #include "pages/atom_feed.h"
 #include "pages/json_listing.h"
 #include "pages/new_page.h"
+#include "pages/url.h"
+#include "pages/utf8_text.h"
 
 namespace fbpage {
 namespace {
@@ -98,35 +100,36 @@ Failure StartWhatsNew(WhatsNew& whatsNew, const Settings& settings, std::string 
 }
 
 Failure BeginArea(WhatsNew& whatsNew, const AreaEntry& area) {
+  const std::string_view baseUrl = whatsNew.settings->feedBaseUrl;
+  const std::string prefix(area.urlPrefix.view());
   whatsNew.areas.push_back({std::string(area.areaCode.view()), std::string(area.areaTitle.view()),
-                            std::string(area.pageName.view()), std::string(area.urlPrefix.view()), false});
+                            std::string(area.pageName.view()), prefix, false,
+                            SysopTextAsUtf8(baseUrl.empty() ? prefix : ResolveUrl(baseUrl, prefix))});
+  whatsNew.anyFileInArea = false;
+  if (whatsNew.wantsNewest) MarkArea(whatsNew.newest);
+  if (!whatsNew.listingOpen) return {};
+  FBPAGE_RETURN_IF_FAILED(
+      Write(whatsNew.listing, Place::kWriteListing, JsonAreaStart(whatsNew.areas.back(), whatsNew.areas.size() == 1)));
+  whatsNew.areaFilesAt = WrittenSoFar(whatsNew.listing.writer);
+  return {};
+}
+
+Failure RestartArea(WhatsNew& whatsNew) {
+  if (whatsNew.wantsNewest) TakeBackArea(whatsNew.newest);
   whatsNew.anyFileInArea = false;
   if (!whatsNew.listingOpen) return {};
-  return Write(whatsNew.listing, Place::kWriteListing, JsonAreaStart(whatsNew.areas.back(), whatsNew.areas.size() == 1));
+  return Check(Place::kWriteListing, RewindText(whatsNew.listing.writer, whatsNew.areaFilesAt), whatsNew.listing.path);
 }
 
 Failure TakeEntry(WhatsNew& whatsNew, const PageEntry& entry) {
   const std::size_t area = whatsNew.areas.size() - 1;
   if (whatsNew.wantsNewest) OfferNewest(whatsNew.newest, area, entry);
   if (!whatsNew.listingOpen) return {};
-  whatsNew.composed = JsonFile(entry, whatsNew.areas[area], whatsNew.settings->feedBaseUrl, !whatsNew.anyFileInArea);
+  whatsNew.composed.clear();
+  AppendJsonFile(whatsNew.composed, entry, whatsNew.areas[area], whatsNew.settings->feedBaseUrl,
+                 !whatsNew.anyFileInArea);
   whatsNew.anyFileInArea = true;
   return Write(whatsNew.listing, Place::kWriteListing, whatsNew.composed);
-}
-
-AreaMark MarkArea(const WhatsNew& whatsNew) {
-  AreaMark mark;
-  if (whatsNew.listingOpen) mark.listing = MarkText(whatsNew.listing.writer);
-  if (whatsNew.wantsNewest) mark.newest = whatsNew.newest;
-  mark.anyFileInArea = whatsNew.anyFileInArea;
-  return mark;
-}
-
-Failure RewindArea(WhatsNew& whatsNew, const AreaMark& mark) {
-  if (whatsNew.wantsNewest) whatsNew.newest = mark.newest;
-  whatsNew.anyFileInArea = mark.anyFileInArea;
-  if (!whatsNew.listingOpen) return {};
-  return Check(Place::kRewindListing, RewindText(whatsNew.listing.writer, mark.listing), whatsNew.listing.path);
 }
 
 Failure EndArea(WhatsNew& whatsNew, bool missing) {

@@ -29,6 +29,7 @@ struct WhatsNew {
   PageFile listing;          // open from StartWhatsNew to FinishWhatsNew when asked for
   bool listingOpen = false;
   bool anyFileInArea = false;
+  std::uint64_t areaFilesAt = 0;  // where the area's files begin in the listing
   std::string composed;  // the listing's text of the file at hand, reused
 };
 
@@ -43,20 +44,11 @@ Failure StartWhatsNew(WhatsNew& whatsNew, const Settings& settings, std::string 
 
 // An area's configuration line, before its page is built.
 Failure BeginArea(WhatsNew& whatsNew, const AreaEntry& area);
+// The area begun is read from its start (again): whatever it gave so far
+// is taken back from the newest uploads and the listing.
+Failure RestartArea(WhatsNew& whatsNew);
 // A file of the area begun, as its page shows it.
 Failure TakeEntry(WhatsNew& whatsNew, const PageEntry& entry);
-// What had been given of the area begun when a read of it started, so that
-// a read again can take back what the read before gave: where the listing
-// stood, and the newest uploads as they were.
-struct AreaMark {
-  TextMark listing;
-  NewestUploads newest;
-  bool anyFileInArea = false;
-};
-AreaMark MarkArea(const WhatsNew& whatsNew);
-// Takes back everything given of the area since `mark`.
-Failure RewindArea(WhatsNew& whatsNew, const AreaMark& mark);
-
 // The end of the area begun; `missing`: it had no file base.
 Failure EndArea(WhatsNew& whatsNew, bool missing);
 

@@ -8,11 +8,7 @@
 namespace fbpage {
 namespace {
 
-void AppendBaseString(std::string& out, std::string_view text) {
-  std::string utf8;
-  AppendCp437AsUtf8(utf8, text);
-  AppendJsonString(out, utf8);
-}
+void AppendBaseString(std::string& out, std::string_view text) { AppendCp437AsJsonString(out, text); }
 
 void AppendSysopString(std::string& out, std::string_view text) { AppendJsonString(out, SysopTextAsUtf8(text)); }
 
@@ -47,15 +43,27 @@ std::string JsonAreaStart(const ListedArea& area, bool first) {
 }
 
 std::string JsonFile(const PageEntry& entry, const ListedArea& area, std::string_view baseUrl, bool first) {
-  std::string json = first ? "\n      {\"name\": " : ",\n      {\"name\": ";
+  std::string json;
+  AppendJsonFile(json, entry, area, baseUrl, first);
+  return json;
+}
+
+void AppendJsonFile(std::string& json, const PageEntry& entry, const ListedArea& area, std::string_view baseUrl,
+                    bool first) {
+  json += first ? "\n      {\"name\": " : ",\n      {\"name\": ";
   AppendBaseString(json, entry.fileName.view());
   json += ", \"url\": ";
-  if (baseUrl.empty()) {
-    std::string link = area.urlPrefix;
-    AppendPercentEncoded(link, entry.fileName.view());
-    AppendSysopString(json, link);
+  const std::string_view name = entry.fileName.view();
+  if (!baseUrl.empty() && (name == "." || name == "..")) {
+    // A dot segment is resolved away, as a browser would.
+    AppendSysopString(json, DownloadUrl(baseUrl, area.urlPrefix, name));
   } else {
-    AppendSysopString(json, DownloadUrl(baseUrl, area.urlPrefix, entry.fileName.view()));
+    // The encoded name holds no "/", so it resolves where the prefix does.
+    std::string url = !area.downloadPrefix.empty()
+                          ? area.downloadPrefix
+                          : SysopTextAsUtf8(baseUrl.empty() ? area.urlPrefix : ResolveUrl(baseUrl, area.urlPrefix));
+    AppendPercentEncoded(url, name);
+    AppendJsonString(json, url);
   }
   json += ", \"size\": ";
   AppendSize(json, entry.sizeText.view());
@@ -79,7 +87,6 @@ std::string JsonFile(const PageEntry& entry, const ListedArea& area, std::string
   json += "], \"downloads\": ";
   json += std::to_string(entry.downloads);
   json += '}';
-  return json;
 }
 
 std::string JsonAreaEnd(const ListedArea& area, bool anyFile) {

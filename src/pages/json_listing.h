@@ -16,9 +16,13 @@ namespace fbpage {
 std::string JsonStart();
 // The area's fields up to its files; `first`: no area stands before it.
 std::string JsonAreaStart(const ListedArea& area, bool first);
-// One file; `first`: the area's first. Its URL is resolved against
-// `baseUrl` when there is one, else it is the page's link.
+// One file; `first`: the area's first. Its URL is the area's download
+// prefix and its percent-encoded name, resolved against `baseUrl` when there
+// is one, else the page's link.
 std::string JsonFile(const PageEntry& entry, const ListedArea& area, std::string_view baseUrl, bool first);
+// Appends the same to `json`, which keeps its room from file to file.
+void AppendJsonFile(std::string& json, const PageEntry& entry, const ListedArea& area, std::string_view baseUrl,
+                    bool first);
 // The end of the area's files, and whether the area was missing.
 std::string JsonAreaEnd(const ListedArea& area, bool anyFile);
 std::string JsonEnd(bool anyArea);

@@ -12,6 +12,9 @@ struct ListedArea {
   std::string pageName;
   std::string urlPrefix;  // ends with "/"
   bool missing = false;   // no file base: no page was written for it
+  // The start of every download URL of the area, in UTF-8: its URL prefix
+  // resolved against the base URL (pages/url.h), or as it is without one.
+  std::string downloadPrefix = {};  // empty: made from the two when needed
 };
 
 }  // namespace fbpage

@@ -26,6 +26,9 @@ void OfferNewest(NewestUploads& newest, std::size_t area, const PageEntry& entry
     const NewEntry& oldest = newest.heap.front();
     if (entry.uploadTime <= oldest.uploadTime) return;  // a later arrival loses a tie
     std::pop_heap(newest.heap.begin(), newest.heap.end(), Newer);
+    // Each entry of an earlier area is replaced at most once until the
+    // area ends, so at most `most` are kept for TakeBackArea.
+    if (newest.heap.back().arrival < newest.areaStart) newest.replaced.push_back(std::move(newest.heap.back()));
     newest.heap.pop_back();
   }
   NewEntry kept{entry.uploadTime, arrival, area, std::string(entry.fileName.view()), std::string(entry.sizeText.view()),
@@ -37,6 +40,19 @@ void OfferNewest(NewestUploads& newest, std::size_t area, const PageEntry& entry
   }
   newest.heap.push_back(std::move(kept));
   std::push_heap(newest.heap.begin(), newest.heap.end(), Newer);
+}
+
+void MarkArea(NewestUploads& newest) {
+  newest.areaStart = newest.offered;
+  newest.replaced.clear();
+}
+
+void TakeBackArea(NewestUploads& newest) {
+  std::erase_if(newest.heap, [&newest](const NewEntry& entry) { return entry.arrival >= newest.areaStart; });
+  for (NewEntry& entry : newest.replaced) newest.heap.push_back(std::move(entry));
+  newest.replaced.clear();
+  std::make_heap(newest.heap.begin(), newest.heap.end(), Newer);
+  newest.offered = newest.areaStart;
 }
 
 std::vector<NewEntry> TakeNewestFirst(NewestUploads& newest) {

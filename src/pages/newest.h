@@ -27,6 +27,10 @@ struct NewestUploads {
   std::uint32_t since = 0;  // uploads before this time are not new
   std::uint64_t offered = 0;
   std::vector<NewEntry> heap;
+  // Since MarkArea: where the area's files began, and the entries of
+  // earlier areas they replaced (at most `most`).
+  std::uint64_t areaStart = 0;
+  std::vector<NewEntry> replaced;
 };
 
 // Newest first; of two uploaded in the same second, the one offered first.
@@ -38,6 +42,12 @@ NewestUploads StartNewest(std::size_t most, std::uint32_t since);
 // Offers the file `entry` of the area `area`: it is kept when it is among
 // the `most` newest so far. A file with no upload time is never new.
 void OfferNewest(NewestUploads& newest, std::size_t area, const PageEntry& entry);
+
+// Marks the start of an area's files, which TakeBackArea can take back.
+void MarkArea(NewestUploads& newest);
+// Takes back every file offered since MarkArea and puts back the entries
+// they replaced, as if they had never been offered: for an area read again.
+void TakeBackArea(NewestUploads& newest);
 
 // The entries kept, newest first; `newest` is left empty.
 std::vector<NewEntry> TakeNewestFirst(NewestUploads& newest);

@@ -95,6 +95,25 @@ void AppendXmlEscaped(std::string& out, std::string_view text) {
   }
 }
 
+void AppendCp437AsJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else if (c != '\0') {
+      // Every other byte is a CP437 glyph of U+00A0 or above.
+      AppendUtf8(out, Cp437CodePoint(byte));
+    }
+  }
+  out += '"';
+}
+
 void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   for (const char c : text) {

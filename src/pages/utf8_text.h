@@ -30,5 +30,7 @@ void AppendXmlEscaped(std::string& out, std::string_view text);
 // Appends UTF-8 `text` as a JSON string, quotes included: " \ and control
 // characters escaped.
 void AppendJsonString(std::string& out, std::string_view text);
+// The same for a file base text, converted as AppendCp437AsUtf8 does.
+void AppendCp437AsJsonString(std::string& out, std::string_view text);
 
 }  // namespace fbpage

@@ -73,7 +73,6 @@ constexpr PlaceInfo kPlaces[] = {
     {kPublishListing, 0x0E63, 0x00A4, kPublish},
     {kRecheckInput, 0x0B3E, 0x02A4, kPosition},
     {kRecheckBaseHeader, 0x0D15, 0x0211, kRead},
-    {kRewindListing, 0x0E63, 0x00C2, kWrite},
 };
 static_assert(std::size(kPlaces) == static_cast<std::size_t>(kCount));
 

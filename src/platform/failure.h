@@ -72,7 +72,6 @@ enum class Place : std::uint8_t {
   kPublishListing,
   kRecheckInput,       // an input's stamp, taken again at the end of its area's read
   kRecheckBaseHeader,  // the base header, read again at the end of its area's read
-  kRewindListing,      // the listing's bytes of an area read again taken back
   kCount
 };
 

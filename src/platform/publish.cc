@@ -235,6 +235,18 @@ IoStatus WritePending(PendingFile& pending, const char* bytes, std::size_t count
   return {};
 }
 
+IoStatus RewindPending(PendingFile& pending, std::uint64_t at) {
+  if (at >= pending.written) return {};
+  // What stays was compared already; a run that writes nothing writes to
+  // /dev/null, which has nothing to take back.
+  if (!publishNothing && (::ftruncate(pending.file.fd, static_cast<off_t>(at)) != 0 ||
+                          ::lseek(pending.file.fd, static_cast<off_t>(at), SEEK_SET) < 0)) {
+    return StatusFromErrno(Operation::kWrite, {});
+  }
+  pending.written = at;
+  return {};
+}
+
 void DeferComparing(PendingFile& pending, std::uint64_t at, std::size_t count) {
   pending.deferredAt = at;
   pending.deferredCount = count;
@@ -245,22 +257,6 @@ IoStatus PatchPending(PendingFile& pending, std::uint64_t at, const char* bytes,
   if (!status.ok()) return status;
   DeferComparing(pending, 0, 0);
   Compare(pending, at, bytes, count);
-  return {};
-}
-
-IoStatus CutPending(PendingFile& pending, std::uint64_t size) {
-  if (!publishNothing) {
-    if (const int fault = InjectedFault(Operation::kWrite, pending.file.fd, {}); fault != 0) {
-      errno = fault;
-      return StatusFromErrno(Operation::kWrite, {});
-    }
-    if (::ftruncate(pending.file.fd, static_cast<off_t>(size)) != 0 ||
-        ::lseek(pending.file.fd, static_cast<off_t>(size), SEEK_SET) < 0) {
-      return StatusFromErrno(Operation::kWrite, {});
-    }
-  }
-  pending.written = size;
-  if (pending.deferredCount != 0 && pending.deferredAt >= size) DeferComparing(pending, 0, 0);
   return {};
 }
 

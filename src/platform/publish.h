@@ -41,6 +41,10 @@ IoStatus CreatePending(std::string_view finalName, PendingFile& pending);
 // counts as changed.
 IoStatus WritePending(PendingFile& pending, const char* bytes, std::size_t count);
 
+// Takes back every byte written from `at` on (at most what was written), so
+// that writing goes on from there.
+IoStatus RewindPending(PendingFile& pending, std::uint64_t at);
+
 // Leaves the `count` bytes at `at`, not yet written, out of the comparison
 // until PatchPending writes them.
 void DeferComparing(PendingFile& pending, std::uint64_t at, std::size_t count);
@@ -48,10 +52,6 @@ void DeferComparing(PendingFile& pending, std::uint64_t at, std::size_t count);
 // Writes `count` bytes at `at` over bytes already written, and compares
 // them with the file it would replace.
 IoStatus PatchPending(PendingFile& pending, std::uint64_t at, const char* bytes, std::size_t count);
-
-// Takes back every byte written from `size` on: the file is cut there and
-// written on from there.
-IoStatus CutPending(PendingFile& pending, std::uint64_t size);
 
 // Renames the closed temporary file to `finalName`; when it has exactly the
 // bytes of the file there, removes it instead and leaves that file untouched.

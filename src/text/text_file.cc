@@ -93,18 +93,14 @@ IoStatus PatchText(TextWriter& writer, std::uint64_t at, const char* bytes, std:
   return {};
 }
 
-TextMark MarkText(const TextWriter& writer) {
-  return TextMark{writer.pending.written, std::string(writer.buffer, writer.used)};
-}
-
-IoStatus RewindText(TextWriter& writer, const TextMark& mark) {
-  // The buffer was not written out since: its first bytes are the mark's.
-  if (writer.pending.written != mark.written) {
-    if (const IoStatus status = platform::CutPending(writer.pending, mark.written); !status.ok()) return status;
-    std::memcpy(writer.buffer, mark.buffered.data(), mark.buffered.size());
+IoStatus RewindText(TextWriter& writer, std::uint64_t at) {
+  const std::uint64_t written = writer.pending.written;
+  if (at >= written) {
+    writer.used = static_cast<std::size_t>(std::min<std::uint64_t>(at - written, writer.used));
+    return {};
   }
-  writer.used = mark.buffered.size();
-  return {};
+  writer.used = 0;
+  return platform::RewindPending(writer.pending, at);
 }
 
 IoStatus OpenTextForReading(std::string_view name, TextReader& reader) {

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "platform/file.h"
@@ -110,16 +109,11 @@ void DeferText(TextWriter& writer, std::uint64_t at, std::size_t count);
 // are, in the file where they went out already.
 IoStatus PatchText(TextWriter& writer, std::uint64_t at, const char* bytes, std::size_t count);
 
-// Where a writer stands, to come back to: the bytes it had written out and
-// those still buffered then (less than a chunk and a line's room).
-struct TextMark {
-  std::uint64_t written = 0;
-  std::string buffered;
-};
-TextMark MarkText(const TextWriter& writer);
-// Takes back everything written after `mark`, from the file too where it
-// went out already.
-IoStatus RewindText(TextWriter& writer, const TextMark& mark);
+// Takes back every byte from `at` (at most WrittenSoFar) on, buffered or
+// written out already; what follows is written from there. Bytes taken
+// back once written out were compared already: a file that differed there
+// counts as changed, whatever follows.
+IoStatus RewindText(TextWriter& writer, std::uint64_t at);
 
 // Writes out what is buffered and closes the file.
 IoStatus CloseText(TextWriter& writer);

@@ -576,15 +576,6 @@ const FaultCase kCases[] = {
        return kAreaConsole;
      },
      {FaultArgument("write", "/files.json", 1, ENOSPC)}, 101, "0E63:0047", "/www/files.json: No space left on device\n"},
-    {"ListingOfAnAreaReadAgainCannotBeCut",
-     [](FaultSite& site) {
-       // The area grows at its first read: its part of the listing, whose
-       // first chunk went out, is taken back before it is read again.
-       WhatsNewOfManyFiles(site);
-       return kAreaConsole;
-     },
-     {ShrinkArgument("AREA.dat", 1, 601 * 118), FaultArgument("write", "/files.json", 4, ENOSPC)}, 101, "0E63:00C2",
-     "/www/files.json: No space left on device\n"},
     {"ListingCloseFails",
      WhatsNewAfterAreas,
      {FaultArgument("close", "/files.json", 1, EIO)}, 101, "0E63:0089", "/www/files.json: Input/output error\n"},

@@ -338,6 +338,33 @@ TEST_F(WhatsNew, FeedAndListingAreSoundAndLeftAloneWhenNothingChanged) {
   EXPECT_EQ(dir_.List("www").size(), names.size());
 }
 
+// The modern layout: the columns as a line of facts after the size, the
+// index's newest dates, and a newest page of the layout's own form.
+TEST_F(WhatsNew, TheModernLayoutShowsTheSameInItsOwnForm) {
+  Samples();
+  Settings("[pages]\nlayout = modern\ncolumns = uploader, date, downloads\n[new]\npage = new.htm\ndays = 0\nmost = 2\n");
+  RunOk();
+  const std::string legacy = Page("legacy.htm");
+  EXPECT_NE(legacy.find("<span class=\"size\">1,200 bytes</span>\r\n"
+                        "<span class=\"facts\">by Sysop, uploaded 2023-11-14, 3 downloads</span>\r\n"),
+            std::string::npos);
+  EXPECT_NE(legacy.find("<span class=\"facts\">uploaded 2023-11-15, 65,535 downloads</span>"), std::string::npos);
+  EXPECT_EQ(legacy.find("Anonymous Andy"), std::string::npos);
+  const std::string index = Page("index.htm");
+  EXPECT_NE(index.find("8 files, 123,465,247 bytes, newest 2023-11-15"), std::string::npos) << index;
+  const std::string page = Page("new.htm");
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\r\n"));
+  EXPECT_NE(page.find("<nav><a href=\"index.htm\">"), std::string::npos);
+  const std::size_t first = page.find("<li><a href=\"/dl/legacy/BIGDESC.TXT\">BIGDESC.TXT</a>\r\n");
+  const std::size_t second = page.find("<li><a href=\"/dl/legacy/ZZLAST.TXT\">ZZLAST.TXT</a>\r\n");
+  EXPECT_NE(first, std::string::npos) << page;
+  EXPECT_LT(first, second);
+  EXPECT_NE(page.find("<span class=\"facts\">uploaded 2023-11-15 to <a href=\"legacy.htm\">Legacy files</a></span>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("readme.1st"), std::string::npos);  // the third newest: past most
+  EXPECT_TRUE(page.ends_with("</html>\r\n"));
+}
+
 TEST_F(WhatsNew, AnEmptyFeedIsDatedByNoRun) {
   Configure({"AREA area.htm /dl/ Area"});
   Area("AREA", {{"UNDATED.ZIP", "1", "no date", {}}});

@@ -98,6 +98,33 @@ TEST(NewestTest, KeepsTheSameEntriesAsAFullSortWouldInTheSameOrder) {
   }
 }
 
+// An area read again gives what it would have given read once.
+TEST(NewestTest, AnAreaTakenBackAndOfferedAgainGivesTheSameAsOnce) {
+  const auto offer = [](NewestUploads& newest, std::size_t area, std::uint32_t first, int count) {
+    for (int i = 0; i < count; ++i) {
+      std::string name = std::to_string(area * 1000 + static_cast<std::size_t>(i));
+      OfferNewest(newest, area, Entry(name, first + static_cast<std::uint32_t>(i % 7)));
+    }
+  };
+  NewestUploads once = StartNewest(5, 0);
+  NewestUploads twice = StartNewest(5, 0);
+  for (NewestUploads* newest : {&once, &twice}) {
+    MarkArea(*newest);
+    offer(*newest, 0, 100, 9);
+    MarkArea(*newest);
+  }
+  offer(once, 1, 103, 9);
+  offer(twice, 1, 103, 4);  // a first read cut short
+  TakeBackArea(twice);
+  offer(twice, 1, 103, 9);
+  const std::vector<NewEntry> a = TakeNewestFirst(once), b = TakeNewestFirst(twice);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].fileName, b[i].fileName);
+    EXPECT_EQ(a[i].arrival, b[i].arrival);
+  }
+}
+
 TEST(NewestTest, AFileWithoutADateIsNeverNewAndAnEmptyDescriptionTakesTheFirstExtendedLine) {
   NewestUploads newest = StartNewest(10, 0);
   OfferNewest(newest, 0, Entry("UNDATED.ZIP", 0));
@@ -146,6 +173,16 @@ TEST(Utf8Test, FileBaseTextIsCp437AndTheSysopsIsKeptWhenItIsUtf8) {
   std::string json;
   AppendJsonString(json, "q\"b\\\t\x1f");
   EXPECT_EQ(json, "\"q\\\"b\\\\\\t\\u001f\"");
+}
+
+TEST(Utf8Test, AFileBaseTextAsJsonIsItsUtf8AsJsonForEveryByte) {
+  std::string every;
+  for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
+  std::string utf8, want, got;
+  AppendCp437AsUtf8(utf8, every);
+  AppendJsonString(want, utf8);
+  AppendCp437AsJsonString(got, every);
+  EXPECT_EQ(got, want);
 }
 
 TEST(FeedTest, AnEntryHasAStableIdItsUploadTimeAndAnAbsoluteLink) {

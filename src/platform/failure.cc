@@ -71,6 +71,8 @@ constexpr PlaceInfo kPlaces[] = {
     {kWriteListing, 0x0E63, 0x0047, kWrite},
     {kCloseListing, 0x0E63, 0x0089, kClose},
     {kPublishListing, 0x0E63, 0x00A4, kPublish},
+    {kRecheckInput, 0x0B3E, 0x02A4, kPosition},
+    {kRecheckBaseHeader, 0x0D15, 0x0211, kRead},
 };
 static_assert(std::size(kPlaces) == static_cast<std::size_t>(kCount));
 

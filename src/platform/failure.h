@@ -70,6 +70,8 @@ enum class Place : std::uint8_t {
   kWriteListing,
   kCloseListing,
   kPublishListing,
+  kRecheckInput,       // an input's stamp, taken again at the end of its area's read
+  kRecheckBaseHeader,  // the base header, read again at the end of its area's read
   kCount
 };
 

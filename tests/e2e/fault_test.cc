@@ -377,11 +377,12 @@ const FaultCase kCases[] = {
      {FaultArgument("read", "AREA.dat", 2, EBADF)}, 6, "0C07:0081", "/base/AREA.dat: Bad file descriptor\n"},
     {"IndexFileCutDuringTheRun",
      [](FaultSite& site) {
-       // More records than one read of the index takes: the cut shows at the second.
+       // More records than one read of the index takes: the cut shows at the
+       // second. The area is read again, and the cut inside a record stays.
        ManyPlainFiles(site);
        return kAreaConsole;
      },
-     {ShrinkArgument("AREA.ixb", 1, 10 * 22)}, 100, "0C07:0034", "/base/AREA.ixb: the file ends inside a record\n"},
+     {ShrinkArgument("AREA.ixb", 1, 10 * 22 + 5)}, 100, "0C07:0034", "/base/AREA.ixb: the file ends inside a record\n"},
     {"DataFileCutDuringTheRun",
      [](FaultSite& site) {
        // The records held from before the cut are read; the first one after
@@ -482,6 +483,9 @@ const FaultCase kCases[] = {
        return kAreaConsole;
      },
      {}, 101, "0B3E:025E", "/www/area.htm: No space left on device\n"},
+    {"InputStampAtTheEndFails",
+     StandardArea,
+     {FaultArgument("position", "AREA.ixb", 2, EIO)}, 100, "0B3E:02A4", "/base/AREA.ixb: Input/output error\n"},
     {"AreaPageRenameFails",
      StandardArea,
      {FaultArgument("publish", "/area.htm", 1, EACCES)}, 5, "0B3E:0277", "/www/area.htm: Permission denied\n"},
@@ -548,6 +552,9 @@ const FaultCase kCases[] = {
     {"CurrentDataFieldReadFails",
      StandardCurrentArea,
      {FaultArgument("read", "AREA.sdt", 1, EIO)}, 100, "0D5C:0139", "/base/AREA.sdt: Input/output error\n"},
+    {"CurrentBaseHeaderReadAgainFails",
+     StandardCurrentArea,
+     {FaultArgument("read", "AREA.shd", 6, EIO)}, 100, "0D15:0211", "/base/AREA.shd: Input/output error\n"},
     {"CurrentDataCloseFails",
      StandardCurrentArea,
      {FaultArgument("close", "AREA.sdt", 1, EIO)}, 101, "0D15:01C8", "/base/AREA.sdt: Input/output error\n"},

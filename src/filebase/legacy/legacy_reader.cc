@@ -66,6 +66,16 @@ Failure Next(LegacyReader& reader, PageEntry& page, bool& done) {
   return {};
 }
 
+Failure LookAgain(LegacyReader& reader, bool& changed) {
+  const auto look = [&changed](platform::InputFile& input, std::string_view name) {
+    if (input.file.fd < 0) return Failure{};
+    return platform::Check(platform::Place::kRecheckInput, platform::LookAgain(input, changed), name);
+  };
+  FBPAGE_RETURN_IF_FAILED(look(reader.index.file, reader.index.name));
+  FBPAGE_RETURN_IF_FAILED(look(reader.data.file, reader.data.name));
+  return look(reader.exb.file, reader.exb.name.asked);
+}
+
 Failure Close(LegacyReader& reader) {
   FBPAGE_RETURN_IF_FAILED(CloseExtendedFile(reader.exb));
   FBPAGE_RETURN_IF_FAILED(CloseDataFile(reader.data));

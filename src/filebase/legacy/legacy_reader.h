@@ -43,6 +43,10 @@ Failure Open(LegacyReader& reader, FileOrder order = FileOrder::kBase);
 // `done` is true, `page` left as it is, after the last. An empty index is an
 // area with no files yet.
 Failure Next(LegacyReader& reader, PageEntry& page, bool& done);
+// Sets `changed` when one of the area's open files is not what it was at
+// its open, or a read found it cut short; leaves it as it is otherwise. One
+// fstat per open file.
+Failure LookAgain(LegacyReader& reader, bool& changed);
 // Closes the .exb (if opened), the .dat and the .ixb, in that order.
 Failure Close(LegacyReader& reader);
 // Closes whatever is open, ignoring the results: after a failure.

@@ -115,6 +115,7 @@ bool TextPlace(const Area& area, const FileHeader& header, std::uint64_t& start,
 
 Failure OpenArea(std::string_view basePath, Area& area, std::chrono::milliseconds lockRetry) {
   const std::string base(platform::UsableName(basePath));
+  area.baseRead = false;
   area.headersName = base + ".shd";
   area.indexName = base + ".sid";
   area.dataName = base + ".sdt";
@@ -139,6 +140,7 @@ Failure OpenArea(std::string_view basePath, Area& area, std::chrono::millisecond
   FBPAGE_RETURN_IF_FAILED(platform::Check(Place::kReadBaseHeader, platform::ReadAt(area.headers, 0, bytes, got),
                                           area.headersName));
   const BaseError error = DecodeBaseHeader(std::string_view(bytes, got), area.base);
+  area.baseRead = error == BaseError::kNone;
   if (error != BaseError::kNone) return DamageAt(Place::kReadBaseHeader, kDamaged, area.headersName, BaseErrorText(error));
 
   area.buffer.resize(std::max<std::size_t>(kBufferSize, std::size_t{kWindowRecords} * IndexLayout::kSize));
@@ -205,6 +207,28 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
     return {};
   }
   done = true;
+  return {};
+}
+
+Failure LookAgain(Area& area, bool& changed) {
+  const auto look = [&changed](platform::InputFile& input, const std::string& name) {
+    if (input.file.fd < 0) return Failure{};
+    return platform::Check(Place::kRecheckInput, platform::LookAgain(input, changed), name);
+  };
+  FBPAGE_RETURN_IF_FAILED(look(area.headers, area.headersName));
+  FBPAGE_RETURN_IF_FAILED(look(area.index, area.indexName));
+  FBPAGE_RETURN_IF_FAILED(look(area.data, area.dataName));
+  if (area.headers.file.fd < 0) return {};
+  char bytes[BaseLayout::kSize];
+  std::size_t got = 0;
+  FBPAGE_RETURN_IF_FAILED(platform::Check(
+      Place::kRecheckBaseHeader, platform::ReadUpTo(area.headers, 0, bytes, sizeof bytes, got), area.headersName));
+  // A header that did not decode at the open was that read's failure.
+  BaseHeader now;
+  if (area.baseRead && (DecodeBaseHeader(std::string_view(bytes, got), now) != BaseError::kNone ||
+                        now.totalFiles != area.base.totalFiles || now.lastFile != area.base.lastFile)) {
+    changed = true;
+  }
   return {};
 }
 

@@ -68,6 +68,7 @@ struct Area {
   platform::InputFile headers, index, data;
   std::uint64_t headersSize = 0, indexSize = 0, dataSize = 0;
   BaseHeader base;
+  bool baseRead = false;  // `base` decoded at the open
   std::uint32_t records = 0;  // whole .sid records read, at most total_files
   std::vector<OrderSlot> order;
   KeptNames names;
@@ -108,6 +109,12 @@ Failure OpenArea(std::string_view basePath, Area& area,
 // outside its file or not made as a file's is error 100, the reason naming
 // the offset.
 Failure ReadEntry(Area& area, Entry& entry, bool& done);
+
+// Sets `changed` when one of the area's open files is not what it was at
+// its open, or a read found it cut short, or the base header's file counts
+// differ from those read at the open; leaves it as it is otherwise. One
+// fstat per open file and one read of the base header; no lock is needed.
+Failure LookAgain(Area& area, bool& changed);
 
 // Closes the area's files, which ends the lock.
 Failure CloseArea(Area& area);

@@ -3,7 +3,8 @@
 // them FILE_ID.DIZ art in CP437 box and shade characters, EMPTY has no
 // files yet, both in the legacy format; CURRENT is in the current format,
 // with a name with spaces, a name of 170 characters, a size past 4 GiB and a
-// deleted file; NEWS has no file base at all.
+// deleted file; NEWS has no file base at all. Its fbpage.ini publishes a
+// newest page, an Atom feed and a JSON listing of them.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -32,6 +33,21 @@ constexpr char kConfig[] =
     "CURRENT    current.htm  /dl/current   Uploads since the upgrade\r\n"
     "NEWS       news.htm     /dl/news      News (file base not set up)\r\n";
 
+constexpr char kSettings[] =
+    "; What is new on the example BBS: see doc/fbpage.ini.example.\n"
+    "[new]\n"
+    "page = new.htm\n"
+    "; The example's uploads are of November 2023: no age limit.\n"
+    "days = 0\n"
+    "most = 20\n"
+    "title = New files on the example BBS\n"
+    "[feed]\n"
+    "file = new.xml\n"
+    "base_url = https://bbs.example.org/\n"
+    "title = New files on the example BBS\n"
+    "[json]\n"
+    "file = files.json\n";
+
 // A FILE_ID.DIZ of the usual 45 columns: a double-lined box around the
 // text, shades in its title.
 std::vector<std::string> DizArt() {
@@ -57,28 +73,37 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root + "/filebase");
   std::filesystem::create_directories(root + "/www");
   WriteWholeFile(root + "/fbpage.cfg", kConfig);
+  WriteWholeFile(root + "/fbpage.ini", kSettings);
   WriteFileBase(root + "/filebase", "UPLOADS",
                 BuildFileBase({
-                    TestFile{"README.TXT", "1234", "Read me first", {}},
-                    TestFile{"TOOLS.ZIP", "1048576", "Sysop tools", {"Line one", "Line two"}},
-                    TestFile{"DOOM.ZIP", "2392064", "Doom <shareware> & more", {}},
-                    TestFile{"TOP#10.ZIP", "8191", "The \"top ten\" list", {}},
-                    TestFile{"TOOLBOX.ZIP", "734003", "The sysop's toolbox", DizArt()},
+                    TestFile{"README.TXT", "1234", "Read me first", {}, false, 1699990000, "Sysop", 12},
+                    TestFile{"TOOLS.ZIP", "1048576", "Sysop tools", {"Line one", "Line two"}, false, 1700000000,
+                             "Sysop", 3},
+                    TestFile{"DOOM.ZIP", "2392064", "Doom <shareware> & more", {}, false, 1700100000, "Joe User", 41},
+                    TestFile{"TOP#10.ZIP", "8191", "The \"top ten\" list", {}, false, 1700200000, "Anonymous Andy",
+                             0, true},
+                    TestFile{"TOOLBOX.ZIP", "734003", "The sysop's toolbox", DizArt(), false, 1700300000, "Sysop", 7},
                 }));
   WriteFileBase(root + "/filebase", "EMPTY", FileBaseBytes{});
   WriteSmbBase(root + "/filebase", "CURRENT",
                BuildSmbBase({
-                   {.name = "Release notes 2024.txt", .summary = "What changed this year", .size = 4096},
+                   {.name = "Release notes 2024.txt",
+                    .summary = "What changed this year",
+                    .size = 4096,
+                    .uploadTime = 1700400000,
+                    .downloads = 2},
                    {.name = "old-upload.zip", .summary = "Removed by the sysop", .size = 1, .deleted = true},
                    {.name = "Collected_BBS_door_game_source_code_and_documentation_from_the_nineties_"
                             "with_every_patch_and_translation_that_callers_uploaded_over_the_years_"
                             "complete_edition_1999-v2.zip",
                     .summary = "A name of 170 characters",
-                    .size = 73400320},
+                    .size = 73400320,
+                    .uploadTime = 1700050000},
                    {.name = "big-archive.iso",
                     .summary = "A DVD image",
                     .size = 5000000000,
-                    .text = "Disc one of two\r\nBurn at 4x or slower\r\n"},
+                    .text = "Disc one of two\r\nBurn at 4x or slower\r\n",
+                    .uploadTime = 1700300000},
                }));
   return 0;
 }

@@ -22,6 +22,9 @@ set_target_properties(fbpage_packaged PROPERTIES OUTPUT_NAME fbpage RUNTIME_OUTP
 install(TARGETS fbpage_packaged RUNTIME DESTINATION /usr/bin COMPONENT debian EXCLUDE_FROM_ALL)
 
 install(FILES doc/fbpage.cfg.example DESTINATION /etc/fbpage RENAME fbpage.cfg COMPONENT debian EXCLUDE_FROM_ALL)
+# Settings are optional: their annotated example is documentation, not in /etc.
+install(FILES doc/fbpage.ini.example DESTINATION /usr/share/doc/fbpage/examples RENAME fbpage.ini
+        COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(FBPAGE_PROGRAM /usr/bin/fbpage)
 configure_file(systemd/fbpage.service.in ${package_dir}/fbpage.service @ONLY)

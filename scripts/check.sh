@@ -57,7 +57,7 @@ if [ -z "$version" ] || ! grep -q "^Version $version\.\$" README.md; then
 fi
 install_dir=$(mktemp -d)
 cmake --install build/check --prefix "$install_dir" >/dev/null
-for installed in bin/fbpage bin/fbpage.cfg.example share/man/man1/fbpage.1 \
+for installed in bin/fbpage bin/fbpage.cfg.example bin/fbpage.ini.example share/man/man1/fbpage.1 \
   share/doc/fbpage/fbpage.service share/doc/fbpage/fbpage.timer; do
   if [ ! -f "$install_dir/$installed" ]; then
     echo "check: the install lacks $installed" >&2
@@ -98,6 +98,7 @@ expected_files=$(sort <<'EOF'
 -rwxr-xr-x root/root ./usr/bin/fbpage
 -rw-r--r-- root/root ./usr/share/doc/fbpage/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/fbpage/copyright
+-rw-r--r-- root/root ./usr/share/doc/fbpage/examples/fbpage.ini
 -rw-r--r-- root/root ./usr/share/man/man1/fbpage.1.gz
 EOF
 )

@@ -15,9 +15,10 @@ work=$build/pages
 rm -rf "$work"
 mkdir -p "$work"
 
-# Writes the settings for the modern layout beside a configuration.
+# Adds the settings for the modern layout to those beside a configuration
+# (the example's own publish its newest page, feed and listing).
 modern_settings() {
-  printf '[pages]\nlayout = modern\n' > "$1/fbpage.ini"
+  printf '[pages]\nlayout = modern\n' >> "$1/fbpage.ini"
 }
 
 # The example, as `cmake --build --target example` writes it.
@@ -46,6 +47,8 @@ done
 config+=$'MISSING missing.htm /dl/missing/ Not set up\r\n'
 printf '%s' "$config" > "$work/fixtures/fbpage.cfg"
 cp "$build/src/fbpage" "$work/fixtures/"
+# Their newest page too, whatever the age of their uploads.
+printf '[new]\npage = new.htm\ndays = 0\nmost = 500\n' > "$work/fixtures/fbpage.ini"
 modern_settings "$work/fixtures"
 (cd "$work/fixtures" && ./fbpage > /dev/null)
 

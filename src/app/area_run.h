@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "pages/modern_page.h"
@@ -15,17 +16,23 @@ namespace fbpage {
 
 using platform::Failure;
 
+struct WhatsNew;
+
 // How an area's page looks, from the settings.
 struct AreaLook {
-  EntryLook entry;        // the area's URL prefix and the layout
+  EntryLook entry;        // the area's URL prefix, the layout and the columns
   PageLook page;          // the modern layout's: what every page declares
   std::string indexPage;  // the modern layout's: the index page's name, linked
+  Order order = Order::kDefault;
+  WhatsNew* whatsNew = nullptr;  // when set, it takes every entry too (app/whats_new.h)
 };
 
-// What became of an area: whether its page was written, and its totals.
+// What became of an area: whether its page was written, its totals, and
+// its newest upload's time (0: none known).
 struct AreaOutcome {
   bool written = false;
   AreaTotals totals;
+  std::uint32_t newestUpload = 0;
 };
 
 // Writes the page of the area at `basePath` to `pagePath`, and ends the

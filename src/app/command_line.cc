@@ -28,6 +28,16 @@ bool Answers(const CommandLine& line) {
          line.request == Request::kUsageError;
 }
 
+// The configuration named by an option. An empty name would read as "no
+// configuration can be found": say what it is instead.
+void TakeConfig(std::string_view name, CommandLine& line) {
+  if (name.empty()) {
+    line = Fault("the configuration's file name is empty");
+  } else {
+    line.configPath = std::string(name);
+  }
+}
+
 // One long option, "--name" or "--name=value", at arguments[at]; moves `at`
 // past what it took.
 void ReadLongOption(std::span<const std::string_view> arguments, std::size_t& at, CommandLine& line) {
@@ -38,9 +48,9 @@ void ReadLongOption(std::span<const std::string_view> arguments, std::size_t& at
   const bool hasValue = equals != std::string_view::npos;
   if (name == kConfigName) {
     if (hasValue) {
-      line.configPath = std::string(body.substr(equals + 1));
+      TakeConfig(body.substr(equals + 1), line);
     } else if (at < arguments.size()) {
-      line.configPath = std::string(arguments[at++]);
+      TakeConfig(arguments[at++], line);
     } else {
       line = Fault("option '--config' requires an argument");
     }
@@ -80,9 +90,9 @@ void ReadShortOptions(std::span<const std::string_view> arguments, std::size_t& 
       return;
     } else if (option == 'c') {
       if (i + 1 < argument.size()) {
-        line.configPath = std::string(argument.substr(i + 1));
+        TakeConfig(argument.substr(i + 1), line);
       } else if (at < arguments.size()) {
-        line.configPath = std::string(arguments[at++]);
+        TakeConfig(arguments[at++], line);
       } else {
         line = Fault("option requires an argument -- 'c'");
       }

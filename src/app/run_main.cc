@@ -10,8 +10,10 @@
 #include "app/console_output.h"
 #include "app/page_file.h"
 #include "app/settings_file.h"
+#include "app/whats_new.h"
 #include "config/run_settings.h"
 #include "pages/index_page.h"
+#include "pages/entry_columns.h"
 #include "pages/modern_page.h"
 #include "pages/page_lines.h"
 #include "platform/exit_status.h"
@@ -47,6 +49,9 @@ struct RunFiles {
   Failure firstAreaFailure;        // of a check, which goes on after it
   platform::File lock;             // what the run lock is held on
   std::string working;             // the area being worked on, for a failed allocation
+  // The newest page, the feed and the JSON listing, when the settings ask.
+  WhatsNew whatsNew;
+  bool whatsNewStarted = false;
 };
 
 bool Modern(const RunFiles& files) { return files.settings.layout == Layout::kModern; }
@@ -71,6 +76,13 @@ Failure PeekConfigEnd(RunFiles& files, bool& atEnd) {
 Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry& area) {
   FBPAGE_RETURN_IF_FAILED(ShowText(Compose(kProcessingText, area.areaCode.view())));
   AreaLook look{{area.urlPrefix, files.settings.layout}, LookOf(files.settings), std::string(settings.indexPageName.view())};
+  look.entry.columns = &files.settings.columns;
+  look.entry.dateFormat = files.settings.dateFormat;
+  look.order = OrderFor(files.settings, area.areaCode.view());
+  if (files.whatsNewStarted) {
+    FBPAGE_RETURN_IF_FAILED(BeginArea(files.whatsNew, area));
+    look.whatsNew = &files.whatsNew;
+  }
   ShortText title = area.areaTitle;
   if (Modern(files)) {
     // A page's title and heading must not be empty: the area's code stands in.
@@ -94,6 +106,7 @@ Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry
     return {};
   }
   FBPAGE_RETURN_IF_FAILED(failure);
+  if (files.whatsNewStarted) FBPAGE_RETURN_IF_FAILED(EndArea(files.whatsNew, !outcome.written));
   // A missing area is no failure, but standard error says which and where,
   // so that a mistyped code does not go unseen under a timer.
   if (!outcome.written) {
@@ -103,7 +116,9 @@ Failure HandleArea(RunFiles& files, const RunSettings& settings, const AreaEntry
   Report(files, CheckedAreaLine(area.areaCode.view(), outcome));
   if (Modern(files)) {
     files.areas.push_back({std::string(area.pageName.view()), std::string(title.view()), outcome.written,
-                           outcome.totals, {}});
+                           outcome.totals,
+                           outcome.newestUpload == 0 ? std::string()
+                                                     : DateText(files.settings.dateFormat, outcome.newestUpload)});
   }
   return {};
 }
@@ -137,6 +152,12 @@ Failure Run(RunFiles& files) {
     FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexHeading, ShortText(kIndexHeadingLine)));
   }
 
+  if (WantsWhatsNew(files.settings)) {
+    FBPAGE_RETURN_IF_FAILED(StartWhatsNew(files.whatsNew, files.settings, std::string(settings.outputDir.view()),
+                                          std::string(settings.indexPageName.view()), platform::SecondsSinceEpoch()));
+    files.whatsNewStarted = true;
+  }
+
   // One line is always read after the header, then the end is tested.
   for (bool atEnd = false; !atEnd;) {
     ShortText line;
@@ -147,6 +168,9 @@ Failure Run(RunFiles& files) {
     FBPAGE_RETURN_IF_FAILED(PeekConfigEnd(files, atEnd));
   }
 
+  // The newest page, the feed and the listing are published before the
+  // index page, which is published last as always.
+  if (files.whatsNewStarted) FBPAGE_RETURN_IF_FAILED(FinishWhatsNew(files.whatsNew));
   if (Modern(files)) return WriteModernIndex(files, settings);
   FBPAGE_RETURN_IF_FAILED(WritePageLine(files.index, Place::kWriteIndexClosing, ShortText(kBodyEndLine)));
   return FinishPage(files.index);
@@ -203,8 +227,11 @@ void ReportEnd(const RunFiles& files, const Failure& failure) {
 int RunAndReport(RunFiles& files) {
   const Failure failure = Run(files);
   ReportEnd(files, failure);
-  if (failure.failed()) DropPage(files.index);
-  if (failure.failed()) return failure.status.error;
+  if (failure.failed()) {
+    DropPage(files.index);
+    DropWhatsNew(files.whatsNew);
+    return failure.status.error;
+  }
   return files.firstAreaFailure.failed() ? files.firstAreaFailure.status.error : platform::kCompleteRun;
 }
 

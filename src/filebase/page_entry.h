@@ -44,6 +44,9 @@ struct PageEntry {
   ShortText description;
   ExtendedLines extended;  // none: the description is the entry's one line
   std::int64_t bytes = 0;  // what the file adds to the area's byte total
+  std::uint32_t uploadTime = 0;  // seconds since 1970 UTC, unsigned; 0: not known
+  std::uint32_t downloads = 0;
+  ShortText uploader;  // empty: not known, or an anonymous upload, whose uploader is never shown
 };
 
 }  // namespace fbpage

@@ -3,9 +3,12 @@
 // in the modern layout its own (pages/modern_page.h).
 #pragma once
 
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "filebase/page_entry.h"
+#include "pages/entry_columns.h"
 #include "pages/modern_page.h"
 #include "pages/page_lines.h"
 #include "text/short_text.h"
@@ -19,6 +22,16 @@ bool PutModernEntryLines(Put put, const EntryLook& look, const PageEntry& entry)
     return false;
   }
   if (!put([&](char* space) { return ComposeModernSizeLine(space, entry.sizeText.view()); })) return false;
+  if (look.columns != nullptr && !look.columns->empty()) {
+    const std::string facts = ModernColumnsHtml(*look.columns, look.dateFormat, entry);
+    // At most kColumnsSpace bytes, which the line's room holds.
+    if (!facts.empty() && !put([&](char* space) {
+          std::memcpy(space, facts.data(), facts.size());
+          return facts.size();
+        })) {
+      return false;
+    }
+  }
   if (entry.extended.empty()) {
     return put([&](char* space) { return ComposeModernDescriptionLine(space, entry.description.view()); });
   }
@@ -38,8 +51,12 @@ template <typename Put>
 bool PutEntryLines(Put put, const EntryLook& look, const PageEntry& entry) {
   if (look.layout == Layout::kModern) return PutModernEntryLines(put, look, entry);
   if (!put([](char* space) { return ComposeParts(space, kSeparatorLine); })) return false;
+  // The columns are composed only where the settings ask for them.
+  const std::string columns = look.columns == nullptr || look.columns->empty()
+                                  ? std::string()
+                                  : ColumnsHtml(*look.columns, look.dateFormat, entry);
   if (!put([&](char* space) {
-        return ComposeLinkLine(space, look.urlPrefix, entry.fileName.view(), entry.sizeText.view());
+        return ComposeLinkLine(space, look.urlPrefix, entry.fileName.view(), entry.sizeText.view(), columns);
       })) {
     return false;
   }

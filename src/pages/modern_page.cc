@@ -182,6 +182,15 @@ std::size_t ComposeModernExtendedLine(char* space, std::string_view text, bool l
   return line.used;
 }
 
+std::string ModernPageStart(const PageLook& look, std::string_view title, std::string_view indexPage) {
+  std::string start = Head(look, title) + BackLink(indexPage) + "<main>\r\n<h1>";
+  AppendSysop(start, title);
+  start += "</h1>\r\n";
+  return start;
+}
+
+std::string ModernPageEnd(std::string_view indexPage) { return "</main>\r\n" + BackLink(indexPage) + "</body>\r\n</html>\r\n"; }
+
 std::string ModernIndexStart(const PageLook& look) {
   return Head(look, kIndexTitle) + "<main>\r\n<h1>" + std::string(kIndexTitle) + "</h1>\r\n<ul class=\"areas\">\r\n";
 }

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/settings.h"
 #include "pages/page_lines.h"
@@ -27,10 +28,14 @@ struct PageLook {
   std::string_view stylesheet;       // the sysop's stylesheet to link; empty: the built-in one
 };
 
-// What a file's lines are made with: the area's URL prefix, and the layout.
+// What a file's lines are made with: the area's URL prefix, the layout,
+// and the columns after the size (pages/entry_columns.h) with the date
+// format for them.
 struct EntryLook {
   ShortText urlPrefix;
   Layout layout = Layout::kClassic;
+  const std::vector<Column>* columns = nullptr;  // none: no columns
+  std::string_view dateFormat = {};
 };
 
 // The built-in stylesheet, as it stands in every page that has no other.
@@ -64,6 +69,12 @@ std::size_t ComposeModernSizeLine(char* space, std::string_view sizeText);
 std::size_t ComposeModernDescriptionLine(char* space, std::string_view description);
 inline constexpr std::string_view kExtendedStartLine = "<pre>";
 std::size_t ComposeModernExtendedLine(char* space, std::string_view line, bool last);
+
+// A modern page of other content (the newest page): from the doctype to
+// its heading, with the link to the index page; and from the end of its
+// content to the end.
+std::string ModernPageStart(const PageLook& look, std::string_view title, std::string_view indexPage);
+std::string ModernPageEnd(std::string_view indexPage);
 
 // One area on the index page.
 struct AreaSummary {

@@ -1,5 +1,8 @@
 #include "pages/page_lines.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "text/numbers.h"
 
 namespace fbpage {
@@ -31,7 +34,7 @@ std::size_t ComposeAreaHeadingLine(char* space, const ShortText& areaTitle) {
 }
 
 std::size_t ComposeLinkLine(char* space, const ShortText& urlPrefix, std::string_view fileName,
-                            std::string_view sizeText) {
+                            std::string_view sizeText, std::string_view columns) {
   LineInPlace line{space};
   line.Put(kLinkStart);
   line.Put(urlPrefix.view());
@@ -40,7 +43,15 @@ std::size_t ComposeLinkLine(char* space, const ShortText& urlPrefix, std::string
   line.Put(fileName, PutHtmlEscaped);
   line.Put(kLinkSizeStart);
   line.Put(GroupThousands(ShortText(sizeText)).view(), PutHtmlEscaped);
-  line.Put(kLinkEnd);
+  if (columns.empty()) {
+    line.Put(kLinkEnd);
+    return line.used;
+  }
+  constexpr std::string_view kBoldEnd = "</b>";
+  line.Put(kBoldEnd);
+  std::memcpy(line.bytes + line.used, columns.data(), std::min(columns.size(), kColumnsSpace));
+  line.used += std::min(columns.size(), kColumnsSpace);
+  line.Put(kLinkEnd.substr(kBoldEnd.size()));
   return line.used;
 }
 

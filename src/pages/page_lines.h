@@ -32,16 +32,20 @@ inline constexpr std::string_view kLinkStart = "<pre><a href=\"";
 inline constexpr std::string_view kLinkNameEnd = "\">";
 inline constexpr std::string_view kLinkSizeStart = "</a>     filesize: <b>";
 inline constexpr std::string_view kLinkEnd = "</b></pre>";
+// The extra fields the settings ask for after the size (pages/entry_columns.h).
+inline constexpr std::size_t kColumnsSpace = 2560;
 inline constexpr std::size_t kLineSpace = kLinkStart.size() + ShortText::kCapacity + kLinkNameEnd.size() +
                                           kLinkSizeStart.size() + kLinkEnd.size() +
-                                          3 * ShortText::kCapacity * kLongestForm + kPutSlack;
+                                          3 * ShortText::kCapacity * kLongestForm + kColumnsSpace + kPutSlack;
 
 // Each composes its line in place, at `space` with kLineSpace bytes free,
 // and gives the count of its bytes.
 std::size_t ComposeAreaTitleLine(char* space, const ShortText& areaTitle);
 std::size_t ComposeAreaHeadingLine(char* space, const ShortText& areaTitle);
+// `columns`, at most kColumnsSpace bytes of fields composed by
+// ColumnsHtml, stand after the size; none: the line is as without settings.
 std::size_t ComposeLinkLine(char* space, const ShortText& urlPrefix, std::string_view fileName,
-                            std::string_view sizeText);
+                            std::string_view sizeText, std::string_view columns = {});
 std::size_t ComposeDescriptionLine(char* space, std::string_view text);
 // Parts of at most 255 bytes each, joined as they are: for lines made of
 // the sysop's own texts.

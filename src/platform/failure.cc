@@ -59,6 +59,20 @@ constexpr PlaceInfo kPlaces[] = {
     {kOpenIndexFile, 0x0B3E, 0x0012, kOpen},
     {kAllocateMemory, 0x0A12, 0x0262, kAllocate},
     {kGrowStack, 0x0A12, 0x0276, kAllocate},
+    {kCreateNewPage, 0x0E20, 0x0012, kCreate},
+    {kWriteNewPage, 0x0E20, 0x0047, kWrite},
+    {kCloseNewPage, 0x0E20, 0x0089, kClose},
+    {kPublishNewPage, 0x0E20, 0x00A4, kPublish},
+    {kCreateFeed, 0x0E41, 0x0012, kCreate},
+    {kWriteFeed, 0x0E41, 0x0047, kWrite},
+    {kCloseFeed, 0x0E41, 0x0089, kClose},
+    {kPublishFeed, 0x0E41, 0x00A4, kPublish},
+    {kCreateListing, 0x0E63, 0x0012, kCreate},
+    {kWriteListing, 0x0E63, 0x0047, kWrite},
+    {kCloseListing, 0x0E63, 0x0089, kClose},
+    {kPublishListing, 0x0E63, 0x00A4, kPublish},
+    {kRecheckInput, 0x0B3E, 0x02A4, kPosition},
+    {kRecheckBaseHeader, 0x0D15, 0x0211, kRead},
 };
 static_assert(std::size(kPlaces) == static_cast<std::size_t>(kCount));
 

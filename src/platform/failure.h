@@ -58,6 +58,20 @@ enum class Place : std::uint8_t {
   kOpenIndexFile,  // an index file that is there but does not open
   kAllocateMemory,  // a failed allocation anywhere in the run
   kGrowStack,       // the stack could not grow (or be reserved at the start)
+  kCreateNewPage,
+  kWriteNewPage,
+  kCloseNewPage,
+  kPublishNewPage,
+  kCreateFeed,
+  kWriteFeed,
+  kCloseFeed,
+  kPublishFeed,
+  kCreateListing,  // the JSON listing
+  kWriteListing,
+  kCloseListing,
+  kPublishListing,
+  kRecheckInput,       // an input's stamp, taken again at the end of its area's read
+  kRecheckBaseHeader,  // the base header, read again at the end of its area's read
   kCount
 };
 

@@ -139,14 +139,17 @@ FileName ResolveName(std::string_view name, DirectoryNames& known) {
   return resolved;
 }
 
-IoStatus OpenForReading(FileName& name, File& file) {
+namespace {
+
+// Opens as OpenForReading says; `identity`, when asked for, from the fstat.
+IoStatus OpenRegular(FileName& name, File& file, FileIdentity* identity) {
   if (Injected(Operation::kOpen, -1, name.asked)) return StatusFromErrno(Operation::kOpen, name.asked);
   const int fd = OpenReadOnly(name.path.c_str());
   if (fd < 0) return StatusFromErrno(Operation::kOpen, name.asked);
   // Linux opens a directory for reading and fails only at the first read,
   // and the read of a FIFO or a device can wait for ever: only a regular
   // file is a file to read, so any other fails here.
-  if (!name.isFile) {
+  if (!name.isFile || identity != nullptr) {
     struct stat info;
     const bool known = ::fstat(fd, &info) == 0;
     if (known && !S_ISREG(info.st_mode)) {
@@ -157,11 +160,22 @@ IoStatus OpenForReading(FileName& name, File& file) {
       }
       return IoStatus{ErrorNumberFor(kNotRegularFile, Operation::kOpen, true), kNotRegularFile};
     }
-    name.isFile = known;
+    name.isFile = name.isFile || known;
+    if (known && identity != nullptr) {
+      *identity = {static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
+    }
   }
   NoteOpened(fd, name.asked);
   file.fd = fd;
   return {};
+}
+
+}  // namespace
+
+IoStatus OpenForReading(FileName& name, File& file) { return OpenRegular(name, file, nullptr); }
+
+IoStatus OpenForReading(FileName& name, File& file, FileIdentity& identity) {
+  return OpenRegular(name, file, &identity);
 }
 
 bool FoundNoRegularFile(const IoStatus& status) {

@@ -60,10 +60,21 @@ FileName ResolveName(std::string_view name, DirectoryNames& known);
 // ever, so it is never read. Error number 5, reason "not a regular file".
 inline constexpr int kNotRegularFile = -1;
 
+// What a file is, as fstat tells it: a file changed during a run shows here.
+struct FileIdentity {
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;  // st_mtim
+  std::int64_t changedNs = 0;   // st_ctim
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // Opens an existing regular file for reading only, without waiting on it. A
 // directory does not open (EISDIR), nor any other file that is not regular
 // (kNotRegularFile).
 IoStatus OpenForReading(FileName& name, File& file);
+// The same, giving the file's identity from the fstat that tells a regular
+// file from the rest.
+IoStatus OpenForReading(FileName& name, File& file, FileIdentity& identity);
 // The same for a name resolved on the spot.
 IoStatus OpenForReading(std::string_view name, File& file);
 

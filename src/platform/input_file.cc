@@ -104,7 +104,7 @@ std::int64_t Nanoseconds(const struct timespec& time) {
 
 IoStatus OpenInput(FileName& name, InputFile& input) {
   input = InputFile{};
-  return OpenForReading(name, input.file);
+  return OpenForReading(name, input.file, input.identity);
 }
 
 IoStatus OpenInput(std::string_view name, InputFile& input) {
@@ -123,7 +123,18 @@ IoStatus Identify(InputFile& input) {
   return {};
 }
 
-IoStatus ReadUpTo(InputFile& input, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got) {
+IoStatus LookAgain(InputFile& input, bool& changed) {
+  const FileIdentity before = input.identity;
+  const IoStatus status = Identify(input);
+  const FileIdentity now = input.identity;
+  input.identity = before;
+  if (status.ok() && (input.cutShort || !(now == before))) changed = true;
+  return status;
+}
+
+namespace {
+
+IoStatus ReadIt(InputFile& input, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got) {
   got = 0;
   if (const int fault = InjectedFault(Operation::kRead, input.file.fd, {}); fault != 0) {
     errno = fault;
@@ -142,9 +153,20 @@ IoStatus ReadUpTo(InputFile& input, std::uint64_t position, char* buffer, std::s
       return status;
     }
     // The file was cut short: from now on it is read as it is.
+    input.cutShort = true;
     Unmap(input);
   }
   return PreadUpTo(input.file.fd, position, buffer, want, got);
+}
+
+}  // namespace
+
+IoStatus ReadUpTo(InputFile& input, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got) {
+  const IoStatus status = ReadIt(input, position, buffer, want, got);
+  // Short of what the file held when it was seen before: it was cut since.
+  const std::uint64_t seen = std::max(input.identity.size, input.mappedSize);
+  if (status.ok() && got < want && position <= seen && seen - position >= want) input.cutShort = true;
+  return status;
 }
 
 void Prefetch(const InputFile& input, std::uint64_t position, std::size_t count) {

@@ -15,28 +15,29 @@
 
 namespace fbpage::platform {
 
-// What a file is, as fstat tells it: a file changed during a run shows here.
-struct FileIdentity {
-  std::uint64_t size = 0;
-  std::int64_t modifiedNs = 0;  // st_mtim
-  std::int64_t changedNs = 0;   // st_ctim
-};
-
 struct InputFile {
   File file;
-  FileIdentity identity;           // as Identify last took it
+  FileIdentity identity;           // as the open, or Identify after it, last took it
   const char* mapped = nullptr;    // the mapping, once made
   std::uint64_t mappedSize = 0;    // the file's size when mapped
   bool mapTried = false;           // the first read has decided
+  bool cutShort = false;           // a read found the file shorter than it was seen before
 };
 
-// Opens an existing regular file for reading (see OpenForReading).
+// Opens an existing regular file for reading (see OpenForReading), and
+// takes its identity with the open's own fstat.
 IoStatus OpenInput(FileName& name, InputFile& input);
 IoStatus OpenInput(std::string_view name, InputFile& input);
 
 // Takes the file's identity (its size for the reader); a failure is a
 // positioning's (as a size taken by seeking would be).
 IoStatus Identify(InputFile& input);
+
+// Sets `changed` when the file is not what it was at the last identity
+// taken (its size, modification or change time differ now), or a read found
+// it cut short of a size seen before; leaves it as it is otherwise. One
+// fstat; a failure is a positioning's. The identity is kept as it was.
+IoStatus LookAgain(InputFile& input, bool& changed);
 
 // Reads up to `want` bytes at `position`; `got` < `want` only where the file
 // ends first (0 at or past its end).

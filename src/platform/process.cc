@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,5 +90,7 @@ void WriteErrorLine(Severity severity, std::string_view line) {
   prefixed += line;
   WriteStandardError(prefixed);
 }
+
+std::int64_t SecondsSinceEpoch() { return static_cast<std::int64_t>(::time(nullptr)); }
 
 }  // namespace fbpage::platform

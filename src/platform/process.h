@@ -1,6 +1,7 @@
 // The process itself: where its program file is, its standard streams.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,5 +43,8 @@ enum class Severity { kError, kWarning };
 // Writes `line` (ending with its LF) to standard error, after its
 // priority's prefix when standard error is the journal.
 void WriteErrorLine(Severity severity, std::string_view line);
+
+// The time now, in seconds since 1970-01-01 UTC.
+std::int64_t SecondsSinceEpoch();
 
 }  // namespace fbpage::platform

@@ -21,9 +21,11 @@
 namespace fbpage::platform {
 namespace {
 
-// At most the index page and one area page are pending at a time; the table
-// is fixed so a signal handler can walk it without allocating.
-constexpr int kSlots = 4;
+// At most the index page and one area page are pending at a time, or, with
+// the settings' outputs, the index page, the JSON listing, the newest page
+// and the feed; the table is fixed so a signal handler can walk it without
+// allocating.
+constexpr int kSlots = 6;
 constexpr std::size_t kPathCapacity = 4096;
 
 struct Slot {
@@ -230,6 +232,18 @@ IoStatus WritePending(PendingFile& pending, const char* bytes, std::size_t count
   if (!status.ok()) return status;
   Compare(pending, pending.written, bytes, count);
   pending.written += count;
+  return {};
+}
+
+IoStatus RewindPending(PendingFile& pending, std::uint64_t at) {
+  if (at >= pending.written) return {};
+  // What stays was compared already; a run that writes nothing writes to
+  // /dev/null, which has nothing to take back.
+  if (!publishNothing && (::ftruncate(pending.file.fd, static_cast<off_t>(at)) != 0 ||
+                          ::lseek(pending.file.fd, static_cast<off_t>(at), SEEK_SET) < 0)) {
+    return StatusFromErrno(Operation::kWrite, {});
+  }
+  pending.written = at;
   return {};
 }
 

@@ -41,6 +41,10 @@ IoStatus CreatePending(std::string_view finalName, PendingFile& pending);
 // counts as changed.
 IoStatus WritePending(PendingFile& pending, const char* bytes, std::size_t count);
 
+// Takes back every byte written from `at` on (at most what was written), so
+// that writing goes on from there.
+IoStatus RewindPending(PendingFile& pending, std::uint64_t at);
+
 // Leaves the `count` bytes at `at`, not yet written, out of the comparison
 // until PatchPending writes them.
 void DeferComparing(PendingFile& pending, std::uint64_t at, std::size_t count);

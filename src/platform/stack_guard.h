@@ -11,9 +11,10 @@
 
 namespace fbpage::platform {
 
-// The stack a run needs at most, with room to spare; touched at the start.
+// The stack a run needs at most (about 170 KiB: its page buffers), with room
+// to spare; touched at the start.
 // Under a stack limit below twice this, half the limit is touched instead.
-inline constexpr std::size_t kStackReserve = 128 * 1024;
+inline constexpr std::size_t kStackReserve = 256 * 1024;
 
 // Installs the handler of a stack that cannot grow (on a stack of its own),
 // then touches the reserve. Call first in main, before any file is opened.

@@ -93,6 +93,16 @@ IoStatus PatchText(TextWriter& writer, std::uint64_t at, const char* bytes, std:
   return {};
 }
 
+IoStatus RewindText(TextWriter& writer, std::uint64_t at) {
+  const std::uint64_t written = writer.pending.written;
+  if (at >= written) {
+    writer.used = static_cast<std::size_t>(std::min<std::uint64_t>(at - written, writer.used));
+    return {};
+  }
+  writer.used = 0;
+  return platform::RewindPending(writer.pending, at);
+}
+
 IoStatus OpenTextForReading(std::string_view name, TextReader& reader) {
   platform::FileName resolved = platform::ResolveName(name);
   return OpenTextForReading(resolved, reader);

@@ -53,7 +53,7 @@ IoStatus CloseText(TextReader& reader);
 inline constexpr std::size_t kWriteChunkSize = 32 * 1024;
 // A line composed in place is given this much room (see BeginLine); what
 // composes one says how much it needs, and the page asserts it fits.
-inline constexpr std::size_t kLineRoom = 6 * 1024;
+inline constexpr std::size_t kLineRoom = 10 * 1024;
 // A chunk, and room for a line begun just before the chunk is full.
 inline constexpr std::size_t kWriteBufferSize = kWriteChunkSize + kLineRoom + 2;
 
@@ -108,6 +108,12 @@ void DeferText(TextWriter& writer, std::uint64_t at, std::size_t count);
 // Writes `count` bytes over those at `at`: in the buffer where they still
 // are, in the file where they went out already.
 IoStatus PatchText(TextWriter& writer, std::uint64_t at, const char* bytes, std::size_t count);
+
+// Takes back every byte from `at` (at most WrittenSoFar) on, buffered or
+// written out already; what follows is written from there. Bytes taken
+// back once written out were compared already: a file that differed there
+// counts as changed, whatever follows.
+IoStatus RewindText(TextWriter& writer, std::uint64_t at);
 
 // Writes out what is buffered and closes the file.
 IoStatus CloseText(TextWriter& writer);

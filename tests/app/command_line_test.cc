@@ -71,6 +71,8 @@ TEST(ReadCommandLine, UsageErrorsSayWhatIsWrongAsGnuToolsDo) {
       {"a lone dash is an operand", {"-"}, "extra operand '-'"},
       {"an operand after --", {"--", "--check"}, "extra operand '--check'"},
       {"the first fault counts, and stops before --help", {"-z", "--bogus", "--help"}, "invalid option -- 'z'"},
+      {"an empty file name after =", {"--config="}, "the configuration's file name is empty"},
+      {"an empty file name for -c", {"-c", "", "--check"}, "the configuration's file name is empty"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

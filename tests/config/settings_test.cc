@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,17 @@ TEST(CheckAgainstAreasTest, EveryFileAskedForHasAPathOfItsOwn) {
     EXPECT_EQ(error.line, row.line);
     EXPECT_EQ(error.what, row.what);
   }
+}
+
+TEST(ParseSettingsTest, TheShippedExampleIsSound) {
+  std::ifstream file(FBPAGE_INI_EXAMPLE);
+  ASSERT_TRUE(file.is_open()) << FBPAGE_INI_EXAMPLE;
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const Settings s = Parsed(text);
+  EXPECT_EQ(s.newPage.name, "new.htm");
+  EXPECT_EQ(s.feedFile.name, "new.xml");
+  EXPECT_EQ(s.jsonFile.name, "files.json");
+  EXPECT_EQ(s.columns, (std::vector<Column>{Column::kDate, Column::kDownloads}));
 }
 
 TEST(SettingsErrorLineTest, NamesThePathAndTheLineWhenThereIsOne) {

@@ -53,6 +53,10 @@ class Checks : public Site {
 };
 
 TEST_F(Checks, ReportsEveryAreaAndWritesNothing) {
+  // Every other file a run publishes, in the modern layout, is checked too.
+  WriteWholeFile(dir_ / "fbpage.ini",
+                 "[pages]\nlayout = modern\n[new]\npage = new.htm\n[feed]\nfile = new.xml\n"
+                 "base_url = https://bbs.example.org/\n[json]\nfile = files.json\n");
   const Snapshot before = Take(dir_ / "www");
   const RunResult run = RunProgram(program_, dir_.path(), {"--check"});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -70,6 +74,13 @@ TEST_F(Checks, ReportsEveryAreaAndWritesNothing) {
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, run.err);
   EXPECT_EQ(Take(dir_ / "www"), before);
+
+  // The run after it writes them all.
+  const RunResult published = Run();
+  EXPECT_EQ(published.exitStatus, 0) << published.err;
+  for (const char* name : {"current.htm", "empty.htm", "files.json", "index.htm", "new.htm", "new.xml", "uploads.htm"}) {
+    EXPECT_NE(Take(dir_ / "www")[name], before.count(name) ? before.at(name) : Snapshot::mapped_type{}) << name;
+  }
 }
 
 // Whatever keeps a run from finishing, the check ends with the status the

@@ -31,6 +31,9 @@ namespace {
 constexpr std::size_t kLastLineStart = kWriteChunkSize - 1;
 const std::string kOldIndex = "old index\r\n";
 const std::string kOldArea = "old area\r\n";
+// The newest page, the feed and the listing of an earlier run.
+const std::vector<std::string> kWhatsNewFiles = {"new.htm", "new.xml", "files.json"};
+const std::string kOldWhatsNew = "old output\n";
 
 // A tmpfs mounted over a directory for one test, unmounted when it ends.
 class Mount {
@@ -217,6 +220,39 @@ void ManyPlainFiles(FaultSite& site) {
   site.Area("AREA", std::vector<TestFile>(3000, TestFile{"FILE.TXT", "1", "plain", {}}));
 }
 
+// Settings that ask for the newest page, the feed and the listing, and
+// their files of an earlier run.
+void WithWhatsNew(FaultSite& site) {
+  WriteWholeFile(site.Dir() / "fbpage.ini",
+                 "[new]\npage = new.htm\ndays = 0\nmost = 10000\n"
+                 "[feed]\nfile = new.xml\nbase_url = https://bbs.example.org/\n[json]\nfile = files.json\n");
+  for (const std::string& name : kWhatsNewFiles) WriteWholeFile(site.Dir() / ("www/" + name), kOldWhatsNew);
+}
+
+// The settings over a configuration whose one area is missing: the three
+// are written after the areas, with no page of an area published.
+std::string WhatsNewAfterAreas(FaultSite& site) {
+  site.Configure({"AREA area.htm /dl/ Area"});
+  site.WriteOldPages();
+  WithWhatsNew(site);
+  return std::string(kTitleLine) + MissingAreaConsole(site, "AREA");
+}
+
+// The settings over an area of dated files whose newest page, feed and
+// listing each pass a chunk; its own page is big.htm, so the old pages stand.
+std::string WhatsNewOfManyFiles(FaultSite& site) {
+  site.Configure({"AREA big.htm /dl/ Area"});
+  site.WriteOldPages();
+  std::vector<TestFile> files;
+  for (int i = 0; i < 600; ++i) {
+    files.push_back({std::string("F").append(std::to_string(i)).append(".ZIP"), "1", "a dated file", {}, false,
+                     1700000000u + static_cast<std::uint32_t>(i)});
+  }
+  site.Area("AREA", files);
+  WithWhatsNew(site);
+  return kAreaConsole + " .. done!\r\n";
+}
+
 const FaultCase kCases[] = {
     {"ConfigurationHeaderReadFails",
      NoAreas,
@@ -341,11 +377,12 @@ const FaultCase kCases[] = {
      {FaultArgument("read", "AREA.dat", 2, EBADF)}, 6, "0C07:0081", "/base/AREA.dat: Bad file descriptor\n"},
     {"IndexFileCutDuringTheRun",
      [](FaultSite& site) {
-       // More records than one read of the index takes: the cut shows at the second.
+       // More records than one read of the index takes: the cut shows at the
+       // second. The area is read again, and the cut inside a record stays.
        ManyPlainFiles(site);
        return kAreaConsole;
      },
-     {ShrinkArgument("AREA.ixb", 1, 10 * 22)}, 100, "0C07:0034", "/base/AREA.ixb: the file ends inside a record\n"},
+     {ShrinkArgument("AREA.ixb", 1, 10 * 22 + 5)}, 100, "0C07:0034", "/base/AREA.ixb: the file ends inside a record\n"},
     {"DataFileCutDuringTheRun",
      [](FaultSite& site) {
        // The records held from before the cut are read; the first one after
@@ -446,6 +483,9 @@ const FaultCase kCases[] = {
        return kAreaConsole;
      },
      {}, 101, "0B3E:025E", "/www/area.htm: No space left on device\n"},
+    {"InputStampAtTheEndFails",
+     StandardArea,
+     {FaultArgument("position", "AREA.ixb", 2, EIO)}, 100, "0B3E:02A4", "/base/AREA.ixb: Input/output error\n"},
     {"AreaPageRenameFails",
      StandardArea,
      {FaultArgument("publish", "/area.htm", 1, EACCES)}, 5, "0B3E:0277", "/www/area.htm: Permission denied\n"},
@@ -512,6 +552,9 @@ const FaultCase kCases[] = {
     {"CurrentDataFieldReadFails",
      StandardCurrentArea,
      {FaultArgument("read", "AREA.sdt", 1, EIO)}, 100, "0D5C:0139", "/base/AREA.sdt: Input/output error\n"},
+    {"CurrentBaseHeaderReadAgainFails",
+     StandardCurrentArea,
+     {FaultArgument("read", "AREA.shd", 6, EIO)}, 100, "0D15:0211", "/base/AREA.shd: Input/output error\n"},
     {"CurrentDataCloseFails",
      StandardCurrentArea,
      {FaultArgument("close", "AREA.sdt", 1, EIO)}, 101, "0D15:01C8", "/base/AREA.sdt: Input/output error\n"},
@@ -521,6 +564,48 @@ const FaultCase kCases[] = {
     {"CurrentHeadersCloseFails",
      StandardCurrentArea,
      {FaultArgument("close", "AREA.shd", 1, EIO)}, 101, "0D15:01EE", "/base/AREA.shd: Input/output error\n"},
+    {"ListingCreateFails",
+     [](FaultSite& site) {
+       WhatsNewAfterAreas(site);
+       return std::string(kTitleLine);
+     },
+     {FaultArgument("create", "/files.json", 1, EACCES)}, 5, "0E63:0012", "/www/files.json: Permission denied\n"},
+    {"ListingWriteFails",
+     [](FaultSite& site) {
+       WhatsNewOfManyFiles(site);
+       return kAreaConsole;
+     },
+     {FaultArgument("write", "/files.json", 1, ENOSPC)}, 101, "0E63:0047", "/www/files.json: No space left on device\n"},
+    {"ListingCloseFails",
+     WhatsNewAfterAreas,
+     {FaultArgument("close", "/files.json", 1, EIO)}, 101, "0E63:0089", "/www/files.json: Input/output error\n"},
+    {"ListingPublishFails",
+     WhatsNewAfterAreas,
+     {FaultArgument("publish", "/files.json", 1, EACCES)}, 5, "0E63:00A4", "/www/files.json: Permission denied\n"},
+    {"NewPageCreateFails",
+     WhatsNewAfterAreas,
+     {FaultArgument("create", "/new.htm", 1, EACCES)}, 5, "0E20:0012", "/www/new.htm: Permission denied\n"},
+    {"NewPageWriteFails",
+     WhatsNewOfManyFiles,
+     {FaultArgument("write", "/new.htm", 1, ENOSPC)}, 101, "0E20:0047", "/www/new.htm: No space left on device\n"},
+    {"NewPageCloseFails",
+     WhatsNewAfterAreas,
+     {FaultArgument("close", "/new.htm", 1, EIO)}, 101, "0E20:0089", "/www/new.htm: Input/output error\n"},
+    {"NewPagePublishFails",
+     WhatsNewAfterAreas,
+     {FaultArgument("publish", "/new.htm", 1, EACCES)}, 5, "0E20:00A4", "/www/new.htm: Permission denied\n"},
+    {"FeedCreateFails",
+     WhatsNewAfterAreas,
+     {FaultArgument("create", "/new.xml", 1, EACCES)}, 5, "0E41:0012", "/www/new.xml: Permission denied\n"},
+    {"FeedWriteFails",
+     WhatsNewOfManyFiles,
+     {FaultArgument("write", "/new.xml", 1, ENOSPC)}, 101, "0E41:0047", "/www/new.xml: No space left on device\n"},
+    {"FeedCloseFails",
+     WhatsNewAfterAreas,
+     {FaultArgument("close", "/new.xml", 1, EIO)}, 101, "0E41:0089", "/www/new.xml: Input/output error\n"},
+    {"FeedPublishFails",
+     WhatsNewAfterAreas,
+     {FaultArgument("publish", "/new.xml", 1, EACCES)}, 5, "0E41:00A4", "/www/new.xml: Permission denied\n"},
 };
 
 bool IsTemporary(const std::string& name) { return name.rfind(".fbpage-", 0) == 0; }
@@ -549,6 +634,17 @@ TEST_P(FaultSite, EndsTheRunAndLeavesUnfinishedPagesAsTheyWere) {
   // No page of the run was finished, so both old pages stand as they were.
   EXPECT_EQ(Page("index.htm"), kOldIndex);
   EXPECT_EQ(Page("area.htm"), kOldArea);
+  // Of the newest page, the feed and the listing, published in this order
+  // at the end, those published before the failure are whole; the rest old.
+  bool published = true;
+  for (const std::string& name : kWhatsNewFiles) {
+    bool exists = false;
+    const std::string now = Page(name, &exists);
+    if (!exists) continue;
+    const bool whole = now.ends_with("</body>\r\n") || now.ends_with("</feed>\n") || now.ends_with("}\n");
+    EXPECT_TRUE(now == kOldWhatsNew || (published && whole)) << name << ": " << now;
+    published = published && now != kOldWhatsNew;
+  }
   for (const std::string& directory : {std::string("www"), std::string()}) {
     if (!std::filesystem::is_directory(dir_ / directory)) continue;
     for (const std::string& name : dir_.List(directory)) EXPECT_FALSE(IsTemporary(name)) << name;

@@ -268,6 +268,36 @@ TEST_F(MemoryLimits, AStackThatCannotGrowEndsTheRunWithError12) {
   EXPECT_TRUE(locations.count("0A12:0276")) << "no run ran out of stack";
 }
 
+// A run needs little stack whatever the names: one whose index names agree
+// in their first 60 bytes passes under a stack limit of 256 KiB, its page the
+// page of a run without a limit.
+TEST_F(HostLimits, NamesAgreeingIn60BytesPassUnderAStackOf256KiB) {
+  std::vector<SmbTestFile> files;
+  for (int i = 0; i < 3000; ++i) {
+    SmbTestFile file;
+    char last[8];
+    std::snprintf(last, sizeof last, "%04d", (i * 7919) % 3000);
+    file.name = std::string(60, 'N') + last;  // 64 bytes, the whole index name
+    file.summary = "the same first 60 bytes";
+    file.size = static_cast<std::uint64_t>(i);
+    files.push_back(file);
+  }
+  ASSERT_EQ(SmbIndexName(files[0].name), files[0].name);
+  WriteSmbBase(dir_ / "base", "SAME", BuildSmbBase(files));
+  const std::vector<std::string> pages = ConfigureWithOldPages({"SAME"});
+  const RunResult unlimited = Run();
+  ASSERT_EQ(unlimited.exitStatus, 0) << unlimited.err;
+  const std::string page = Page("same.htm");
+  ExpectWellFormedAreaPage(page, "SAME", files.size(), 1);
+  WriteOldPages(pages);
+
+  const RunResult run = RunLimited({{RLIMIT_STACK, 256 * kKiB}});
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, unlimited.out);
+  EXPECT_TRUE(Page("same.htm") == page) << "the page differs from the one without a limit";
+}
+
 // The handlers are set first thing, before anything is opened or shown: a
 // signal at any moment of a run's start either ends the process by the
 // signal, having shown and changed nothing, or ends the run with 255 (a

@@ -601,14 +601,14 @@ TEST_F(Hostile, TemporaryFilesOfEndedProcessesAreRemoved) {
   EXPECT_EQ(Temporaries().size(), kept);
 }
 
-// One area large enough that a run can be caught while it writes both its
-// pages even on a busy machine (about the most a 24-bit data offset
-// reaches), and old pages of both names.
-class SlowRun : public Site {
+// One area whose page is larger than a chunk of page bytes, so that a run
+// stopped at its first write of it is writing both its pages, and old pages
+// of both names.
+class PausedRun : public Site {
  protected:
   void SetUp() override {
     std::vector<TestFile> files;
-    for (int i = 0; i < 140000; ++i) {
+    for (int i = 0; i < 2000; ++i) {
       files.push_back({std::to_string(i).insert(0, 1, 'F') + ".TXT", "12345", "a file", {}});
     }
     Configure({"BIG big.htm /dl/ Big"});
@@ -617,38 +617,57 @@ class SlowRun : public Site {
     WriteWholeFile(dir_ / "www/big.htm", kOldArea);
   }
 
-  // Stops the started run `pid` (with `group`, its whole process group)
-  // once the temporary files of both pages stand in the output directory,
-  // and gives their names.
-  void StopWhileWriting(int pid, std::vector<std::string>& names, bool group = false) {
-    for (;;) {
-      // The group exists only once the child has made it (setsid).
-      ::kill(pid, SIGSTOP);
-      if (group) ::kill(-pid, SIGSTOP);
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-      ASSERT_TRUE(WIFSTOPPED(status)) << "the run ended before both pages were begun";
-      names.clear();
-      for (const std::string& name : dir_.List("www")) {
-        if (IsTemporary(name)) names.push_back(name);
-      }
-      if (names.size() == 2) return;
-      if (group) ::kill(-pid, SIGCONT);
-      ::kill(pid, SIGCONT);
-      ::usleep(200);
+  // For the test build of the program: it stops itself at its area page's
+  // first write, when both pages' temporary files stand in the output
+  // directory, however busy the machine.
+  static std::string StopAtTheAreaPage() { return PauseArgument("write", "/big.htm", 1); }
+
+  // Waits until a process of the process group `group` has stopped itself,
+  // and gives the names of the temporary files.
+  void WaitUntilStopped(int group, std::vector<std::string>& names) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!GroupHasAStoppedProcess(group)) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the run never came to its stop";
+      ::usleep(1000);
     }
+    names.clear();
+    for (const std::string& name : dir_.List("www")) {
+      if (IsTemporary(name)) names.push_back(name);
+    }
+    ASSERT_EQ(names.size(), 2u);
+  }
+
+ private:
+  // From each /proc/PID/stat: the state and the process group, after the
+  // program's name in parentheses.
+  static bool GroupHasAStoppedProcess(int group) {
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+      const std::string stat = ReadWholeFile(entry.path() / "stat");
+      const std::size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      char state = 0;
+      int parent = 0, processGroup = 0;
+      if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &processGroup) == 3 &&
+          state == 'T' && processGroup == group) {
+        return true;
+      }
+    }
+    return false;
   }
 };
 
 // A run stopped while two pages are being written shows their temporary
 // names; SIGTERM or SIGHUP then ends it with both removed.
-class TemporaryNames : public SlowRun, public ::testing::WithParamInterface<int> {};
+class TemporaryNames : public PausedRun, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TemporaryNames, CarryThePidAndARandomPartAndGoWithTheRun) {
+  program_ = InstallProgram(dir_.path(), FaultyProgram());
   const CapturePaths paths = MakeCapturePaths();
-  const int pid = StartProgram(program_, dir_.path(), paths.out, paths.err);
+  const int pid = StartProgram(program_, dir_.path(), paths.out, paths.err, {StopAtTheAreaPage()});
   std::vector<std::string> names;
-  ASSERT_NO_FATAL_FAILURE(StopWhileWriting(pid, names));
+  ASSERT_NO_FATAL_FAILURE(WaitUntilStopped(pid, names));
   for (const std::string& name : names) EXPECT_TRUE(IsTemporaryOf(name, pid)) << name;
   EXPECT_NE(names[0], names[1]);
 
@@ -669,14 +688,15 @@ INSTANTIATE_TEST_SUITE_P(Signals, TemporaryNames, ::testing::Values(SIGTERM, SIG
 // Two runs of one installation overlap (a slow run, a */15 cron line): the
 // second finds the first holding the configuration, says so and writes
 // nothing; the first finishes as if alone, and a run after it goes ahead.
-class OneRunAtATime : public SlowRun {};
+class OneRunAtATime : public PausedRun {};
 
 TEST_F(OneRunAtATime, ASecondRunWritesNothingWhileTheFirstIsInProgress) {
   // The first run, stopped while it writes its pages.
+  program_ = InstallProgram(dir_.path(), FaultyProgram());
   const CapturePaths firstPaths = MakeCapturePaths();
-  const int first = StartProgram(program_, dir_.path(), firstPaths.out, firstPaths.err);
+  const int first = StartProgram(program_, dir_.path(), firstPaths.out, firstPaths.err, {StopAtTheAreaPage()});
   std::vector<std::string> temporaries;
-  ASSERT_NO_FATAL_FAILURE(StopWhileWriting(first, temporaries));
+  ASSERT_NO_FATAL_FAILURE(WaitUntilStopped(first, temporaries));
   const std::vector<std::string> during = dir_.List("www");
 
   const RunResult second = RunProgram(program_, dir_.path());
@@ -713,13 +733,14 @@ struct ReplaceCase {
   void (*replace)(const std::string& path, const std::string& text);
 };
 
-class ReplacedConfiguration : public SlowRun, public ::testing::WithParamInterface<ReplaceCase> {};
+class ReplacedConfiguration : public PausedRun, public ::testing::WithParamInterface<ReplaceCase> {};
 
 TEST_P(ReplacedConfiguration, StillHoldsTheLockOfTheRunInProgress) {
+  program_ = InstallProgram(dir_.path(), FaultyProgram());
   const CapturePaths firstPaths = MakeCapturePaths();
-  const int first = StartProgram(program_, dir_.path(), firstPaths.out, firstPaths.err);
+  const int first = StartProgram(program_, dir_.path(), firstPaths.out, firstPaths.err, {StopAtTheAreaPage()});
   std::vector<std::string> temporaries;
-  ASSERT_NO_FATAL_FAILURE(StopWhileWriting(first, temporaries));
+  ASSERT_NO_FATAL_FAILURE(WaitUntilStopped(first, temporaries));
   const std::string configPath = dir_ / "fbpage.cfg";
   const std::string replaced = ReadWholeFile(configPath) + "BIG second.htm /dl/ Second\r\n";
   GetParam().replace(configPath, replaced);
@@ -799,7 +820,7 @@ TEST_F(Hostile, AConfigurationInAnUnreadableDirectoryIsLockedItself) {
 // PID namespace (a container), under a process id that means nothing here:
 // while it runs its temporary files are left alone, so it finishes and
 // publishes; once killed, its files go only when six hours old.
-class OtherNamespace : public SlowRun {
+class OtherNamespace : public PausedRun {
  protected:
   static constexpr char kUnshare[] = "/usr/bin/unshare";
 
@@ -809,8 +830,8 @@ class OtherNamespace : public SlowRun {
   int StartInNewNamespace(const CapturePaths& paths) {
     const std::string top = ReadWholeFile("/proc/sys/kernel/pid_max");
     const long next = std::max(1000L, std::atol(top.c_str()) - 100);
-    const std::string script =
-        "echo " + std::to_string(next) + " > /proc/sys/kernel/ns_last_pid 2>/dev/null; ./fbpage; exit $?";
+    const std::string script = "echo " + std::to_string(next) + " > /proc/sys/kernel/ns_last_pid 2>/dev/null; ./fbpage " +
+                               StopAtTheAreaPage() + "; exit $?";
     return StartProgram(kUnshare, dir_.path(), paths.out, paths.err,
                         {"--pid", "--fork", "--mount-proc", "/bin/sh", "-c", script});
   }
@@ -826,7 +847,8 @@ class OtherNamespace : public SlowRun {
 TEST_F(OtherNamespace, ItsTemporariesAreKeptWhileItRunsAndGoByAgeOnceKilled) {
   if (!fs::exists(kUnshare)) GTEST_SKIP() << kUnshare << " is not installed (util-linux)";
   const RunResult probe = RunProgram(kUnshare, dir_.path(), {"--pid", "--fork", "--mount-proc", "/bin/true"});
-  if (probe.exitStatus != 0) GTEST_SKIP() << "unshare -p  --mount-proc is refused here: " << probe.err;
+  if (probe.exitStatus != 0) GTEST_SKIP() << "unshare -p --mount-proc is refused here: " << probe.err;
+  program_ = InstallProgram(dir_.path(), FaultyProgram());
   dir_.MakeDir("other");
   InstallProgram(dir_ / "other");
   WriteWholeFile(dir_ / "other/fbpage.cfg",
@@ -836,7 +858,7 @@ TEST_F(OtherNamespace, ItsTemporariesAreKeptWhileItRunsAndGoByAgeOnceKilled) {
   const CapturePaths paths = MakeCapturePaths();
   const int first = StartInNewNamespace(paths);
   std::vector<std::string> names;
-  ASSERT_NO_FATAL_FAILURE(StopWhileWriting(first, names, true));
+  ASSERT_NO_FATAL_FAILURE(WaitUntilStopped(first, names));
   for (const std::string& name : names) {
     EXPECT_TRUE(name.starts_with(".fbpage-")) << name;
     EXPECT_FALSE(name.starts_with(".fbpage-" + ThisHost() + "-")) << name << ": the host part names this namespace";
@@ -852,7 +874,7 @@ TEST_F(OtherNamespace, ItsTemporariesAreKeptWhileItRunsAndGoByAgeOnceKilled) {
   // Killed while writing: its files stay until they are six hours old.
   const CapturePaths killedPaths = MakeCapturePaths();
   const int killed = StartInNewNamespace(killedPaths);
-  ASSERT_NO_FATAL_FAILURE(StopWhileWriting(killed, names, true));
+  ASSERT_NO_FATAL_FAILURE(WaitUntilStopped(killed, names));
   ::kill(-killed, SIGKILL);
   (void)WaitProgram(killed, killedPaths.out, killedPaths.err);
   RunOther();

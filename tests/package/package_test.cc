@@ -91,6 +91,9 @@ TEST(Package, InstalledIntoAScratchRootRunsChecksAndKeepsTheEditedConfiguration)
   ASSERT_TRUE(fs::is_regular_file(program));
   ASSERT_TRUE(fs::is_regular_file(config));
   EXPECT_TRUE(fs::is_regular_file(root + "/usr/share/doc/fbpage/changelog.gz"));
+  // The settings' example is documentation: no settings are in use.
+  EXPECT_TRUE(fs::is_regular_file(root + "/usr/share/doc/fbpage/examples/fbpage.ini"));
+  EXPECT_FALSE(fs::exists(root + "/etc/fbpage/fbpage.ini"));
   EXPECT_TRUE(ReadWholeFile(root + "/usr/share/doc/fbpage/copyright")
                   .starts_with("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
   EXPECT_NE(ReadWholeFile(root + "/usr/share/doc/fbpage/copyright").find("\nLicense: Expat\n"), std::string::npos);

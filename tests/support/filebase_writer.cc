@@ -48,6 +48,19 @@ std::string DataRecordBytes(std::string_view size, std::string_view description,
   return record;
 }
 
+std::string DataRecordBytes(std::string_view size, std::string_view description, char marker,
+                            std::string_view uploader, std::uint32_t downloads) {
+  std::string record = Field(size, 9) + Field(description, 58) + "\r\n";
+  std::string name(uploader.substr(0, 30));
+  name.resize(30, '\x03');
+  std::string count = std::to_string(downloads).substr(0, 5);
+  count.resize(5, '\x03');
+  record += name + "\r\n" + count + "\r\n0\x03\x03\r\n";
+  record.push_back(marker);
+  record += "00\r\n";
+  return record;
+}
+
 std::string ExtendedBlock(const std::vector<std::string>& lines) {
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -68,8 +81,14 @@ FileBaseBytes BuildFileBase(const std::vector<TestFile>& files) {
     const bool extended = !file.extended.empty();
     bytes.ixb += IndexRecordBytes(file.rawName ? file.name : NameField(file.name),
                                   static_cast<std::uint32_t>(record * kDataRecord));
+    for (std::size_t i = 0; i < 4; ++i) {
+      bytes.ixb[bytes.ixb.size() - 8 + i] = static_cast<char>((file.uploadTime >> (8 * i)) & 0xFF);
+    }
     bytes.dat.resize(record * kDataRecord, '\0');
-    bytes.dat += DataRecordBytes(file.size, file.description, extended ? '!' : ' ');
+    const char marker = static_cast<char>(' ' + (extended ? 1 : 0) + (file.anonymous ? 2 : 0));
+    bytes.dat += file.uploader.empty() ? DataRecordBytes(file.size, file.description, marker)
+                                       : DataRecordBytes(file.size, file.description, marker, file.uploader,
+                                                         file.downloads);
     bytes.exb += extended ? ExtendedBlock(file.extended) : std::string(kBlock, '\0');
   }
   return bytes;

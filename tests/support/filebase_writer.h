@@ -16,6 +16,10 @@ struct TestFile {
   std::string description;  // description field; an ETX follows when shorter than 58 bytes
   std::vector<std::string> extended;  // extended description lines; none: no marker
   bool rawName = false;
+  std::uint32_t uploadTime = 0;  // index bytes 14-17; 0 leaves them 0
+  std::string uploader = {};     // the data record's uploader field; empty leaves it as before
+  std::uint32_t downloads = 0;   // written only with an uploader
+  bool anonymous = false;        // the flags byte's anonymous bit
 };
 
 struct FileBaseBytes {
@@ -30,6 +34,9 @@ std::string NameField(std::string_view dottedName);
 std::string IndexRecordBytes(std::string_view nameField, std::uint32_t dataOffset);
 // One 118-byte data record; `marker` at byte 113.
 std::string DataRecordBytes(std::string_view size, std::string_view description, char marker);
+// The same as the BBS writes it, with the uploader and the download count.
+std::string DataRecordBytes(std::string_view size, std::string_view description, char marker,
+                            std::string_view uploader, std::uint32_t downloads);
 // One 512-byte block: the lines joined by CR LF, a NUL, zero padding.
 // A text longer than a block spans as many blocks as it needs.
 std::string ExtendedBlock(const std::vector<std::string>& lines);

@@ -80,7 +80,10 @@ void AppendFile(SmbBaseState& state, const SmbTestFile& file, SmbBaseBytes& out)
   header.replace(HeaderLayout::kIdOffset, HeaderLayout::kIdWidth, kHeaderId, HeaderLayout::kIdWidth);
   Put16(header, HeaderLayout::kTypeOffset, kFileType);
   Put16(header, HeaderLayout::kVersionOffset, kVersion);
-  Put16(header, HeaderLayout::kAttrOffset, static_cast<std::uint16_t>(kFileAttr | (file.deleted ? kDeletedAttr : 0)));
+  Put16(header, HeaderLayout::kAttrOffset,
+        static_cast<std::uint16_t>(kFileAttr | (file.deleted ? kDeletedAttr : 0) | (file.anonymous ? kAnonymousAttr : 0)));
+  Put32(header, HeaderLayout::kImportedTimeOffset, file.uploadTime);
+  Put32(header, HeaderLayout::kDownloadsOffset, file.downloads);
   Put32(header, HeaderLayout::kNumberOffset, state.number);
   Put32(header, HeaderLayout::kDataOffsetOffset, dataOffset);
   Put16(header, HeaderLayout::kDataFieldsOffset, file.text ? 1 : 0);
@@ -98,7 +101,8 @@ void AppendFile(SmbBaseState& state, const SmbTestFile& file, SmbBaseBytes& out)
   std::string record(IndexLayout::kSize, '\0');
   Put32(record, IndexLayout::kSizeOffset, static_cast<std::uint32_t>(file.size & 0xFFFFFFFF));
   Put16(record, IndexLayout::kSizeExtOffset, static_cast<std::uint16_t>((file.size >> 32) & 0xFFFF));
-  Put16(record, IndexLayout::kAttrOffset, kFileAttr);
+  Put16(record, IndexLayout::kAttrOffset, static_cast<std::uint16_t>(kFileAttr | (file.anonymous ? kAnonymousAttr : 0)));
+  Put32(record, IndexLayout::kTimeOffset, file.uploadTime);
   Put32(record, IndexLayout::kHeaderOffsetOffset, headerAt);
   Put32(record, IndexLayout::kNumberOffset, state.number);
   const std::string indexName = file.indexName ? *file.indexName : SmbIndexName(file.name);

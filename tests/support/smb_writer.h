@@ -26,6 +26,9 @@ struct SmbTestFile {
   std::vector<SmbField> moreFields = {};    // after the two above, in this order
   std::optional<std::string> indexName = {};  // else made from the name as the BBS does
   bool deleted = false;  // the header stays in .shd, marked deleted; no index record
+  std::uint32_t uploadTime = 0;  // the header's import time and the index's time
+  std::uint32_t downloads = 0;
+  bool anonymous = false;  // the anonymous attribute, in the header and the index
 };
 
 struct SmbBaseBytes {

@@ -284,6 +284,37 @@ TEST_F(TextWriterTest, APlaceholderFilledInLaterIsComparedAsFilledIn) {
   }
 }
 
+// Bytes taken back, whether still buffered or written out, are as if never
+// written; a page written again the same way is left alone when they were
+// still buffered (once out, they were compared already, and it counts as
+// changed).
+TEST_F(TextWriterTest, BytesTakenBackAreGoneFromThePage) {
+  const auto write = [&](int lines, ino_t& inode) {
+    EXPECT_TRUE(CreateTextForWriting(page, *writer).ok());
+    EXPECT_TRUE(WriteTextLine(*writer, ShortText("head")).ok());
+    const std::uint64_t at = WrittenSoFar(*writer);
+    for (int i = 0; i < lines; ++i) EXPECT_TRUE(WriteTextLine(*writer, ShortText(std::string(255, 'x'))).ok());
+    EXPECT_TRUE(RewindText(*writer, at).ok());
+    EXPECT_EQ(WrittenSoFar(*writer), at);
+    EXPECT_TRUE(WriteTextLine(*writer, ShortText("tail")).ok());
+    EXPECT_TRUE(CloseText(*writer).ok());
+    EXPECT_TRUE(PublishText(*writer, page).ok());
+    struct stat info;
+    EXPECT_EQ(::stat(page.c_str(), &info), 0);
+    inode = info.st_ino;
+    return ReadWholeFile(page);
+  };
+  for (const int lines : {3, 300}) {  // buffered, and written out in chunks
+    SCOPED_TRACE(lines);
+    std::filesystem::remove(page);
+    ino_t first = 0, again = 0;
+    EXPECT_EQ(write(lines, first), "head\r\ntail\r\n");
+    EXPECT_EQ(write(lines, again), "head\r\ntail\r\n");
+    EXPECT_TRUE(lines != 3 || again == first);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"page.htm"});
+  }
+}
+
 TEST_F(TextWriterTest, CreateInAMissingDirectoryGives3) {
   EXPECT_EQ(CreateTextForWriting(dir / "no/page.htm", *writer).error, 3);
   EXPECT_TRUE(dir.List().empty());

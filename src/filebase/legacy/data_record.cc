@@ -22,4 +22,19 @@ DataRecord DecodeDataRecord(const char* bytes) {
                     bytes[DataLayout::kMarkerOffset]};
 }
 
+UploadRecord DecodeUploadRecord(const char* bytes) {
+  UploadRecord record;
+  if (!MarksAnonymous(bytes[DataLayout::kMarkerOffset])) {
+    const std::string_view field(bytes + DataLayout::kUploaderOffset, kUploaderRead);
+    record.uploader.Assign(field.substr(0, field.find_first_of(std::string_view("\x03\r\n", 3))));
+  }
+  // At most five digits: the count of a 16-bit counter, up to 65535.
+  for (std::size_t i = 0; i < DataLayout::kDownloadsWidth; ++i) {
+    const char c = bytes[DataLayout::kDownloadsOffset + i];
+    if (c < '0' || c > '9') break;
+    record.downloads = record.downloads * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return record;
+}
+
 }  // namespace fbpage

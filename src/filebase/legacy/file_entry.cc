@@ -87,6 +87,10 @@ void DecodeFileEntry(const char* indexRecord, const char* dataRecord, FileEntry&
   entry.page.sizeText = fields.sizeText;
   entry.page.description = WithoutDisplayCodes(fields.description.view());
   entry.page.extended = {};
+  const UploadRecord upload = DecodeUploadRecord(dataRecord);
+  entry.page.uploadTime = record.uploadTime;
+  entry.page.downloads = upload.downloads;
+  entry.page.uploader = upload.uploader;
   entry.dataOffset = record.dataOffset;
   entry.hasExtended = MarksExtended(fields.extMarker);
 }
@@ -99,5 +103,20 @@ Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry) {
 }
 
 bool AtEnd(const IndexFile& index) { return index.consumed >= index.size; }
+
+Failure ReadWholeIndex(IndexFile& index, std::vector<char>& records) {
+  while (!AtEnd(index)) {
+    FBPAGE_RETURN_IF_NOT_OK(Place::kReadIndexRecord, FillRecord(index), index.name);
+    const std::size_t whole = (index.end - index.start) / IndexLayout::kSize * IndexLayout::kSize;
+    records.insert(records.end(), index.buffer + index.start, index.buffer + index.start + whole);
+    index.start += whole;
+    index.consumed += whole;
+  }
+  return {};
+}
+
+Failure ReadDataRecord(DataFile& data, std::uint32_t dataOffset, char* record) {
+  return Check(Place::kReadDataRecord, platform::ReadAt(data.file, dataOffset, record, DataLayout::kSize), data.name);
+}
 
 }  // namespace fbpage

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "filebase/legacy/data_record.h"
 #include "filebase/legacy/index_record.h"
@@ -73,5 +74,13 @@ Failure ReadFileEntry(IndexFile& index, DataFile& data, FileEntry& entry);
 
 // True when every byte of the index file has been read.
 bool AtEnd(const IndexFile& index);
+
+// Reads the rest of the index file into `records`, whole records only: an
+// index whose length is no multiple of 22 is a short read at its last
+// record (error 100). `records` grows with the file, 22 bytes a file.
+Failure ReadWholeIndex(IndexFile& index, std::vector<char>& records);
+// Reads the data record at `dataOffset` into `record` (118 bytes); fewer
+// there is a short read (error 100).
+Failure ReadDataRecord(DataFile& data, std::uint32_t dataOffset, char* record);
 
 }  // namespace fbpage

@@ -13,7 +13,14 @@ IndexRecord DecodeIndexRecord(const char* bytes) {
   const auto* offset = reinterpret_cast<const unsigned char*>(bytes + IndexLayout::kDataOffsetOffset);
   record.dataOffset = static_cast<std::uint32_t>(offset[0]) | static_cast<std::uint32_t>(offset[1]) << 8 |
                       static_cast<std::uint32_t>(offset[2]) << 16;
+  record.uploadTime = DecodeUploadTime(bytes);
   return record;
+}
+
+std::uint32_t DecodeUploadTime(const char* bytes) {
+  const auto* time = reinterpret_cast<const unsigned char*>(bytes + IndexLayout::kUploadTimeOffset);
+  return static_cast<std::uint32_t>(time[0]) | static_cast<std::uint32_t>(time[1]) << 8 |
+         static_cast<std::uint32_t>(time[2]) << 16 | static_cast<std::uint32_t>(time[3]) << 24;
 }
 
 ShortText MakeFileName(std::string_view fileName11) {

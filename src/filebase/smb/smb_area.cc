@@ -47,10 +47,11 @@ Failure ReadOrder(Area& area) {
       std::transform(decoded.name.begin(), decoded.name.begin() + static_cast<std::ptrdiff_t>(length), folded,
                      Folded);
       const std::string_view name(folded, length);
-      area.order.push_back(OrderSlot{FoldedKey(name, 0), KeepRest(area.names, name), first + i, decoded.headerOffset});
+      area.order.push_back(
+          OrderSlot{FoldedKey(name, 0), KeepRest(area.names, name), first + i, decoded.time, decoded.headerOffset});
     }
   }
-  SortOrder(area.order, area.names);
+  SortOrder(area.order, area.names, area.sortBy);
   return {};
 }
 
@@ -90,9 +91,12 @@ std::uint32_t KeepRest(KeptNames& names, std::string_view folded) {
   return kept;
 }
 
-void SortOrder(std::vector<OrderSlot>& order, const KeptNames& names) {
+void SortOrder(std::vector<OrderSlot>& order, const KeptNames& names, FileOrder sortBy) {
+  if (sortBy == FileOrder::kIndex) return;
+  const bool newest = sortBy == FileOrder::kNewest;
   // std::sort's depth is bounded whatever the names: no deep recursion.
-  std::sort(order.begin(), order.end(), [&names](const OrderSlot& a, const OrderSlot& b) {
+  std::sort(order.begin(), order.end(), [&names, newest](const OrderSlot& a, const OrderSlot& b) {
+    if (newest && a.time != b.time) return a.time > b.time;
     if (a.key != b.key) return a.key < b.key;
     const int rests = RestOf(names, a.rest).compare(RestOf(names, b.rest));
     if (rests != 0) return rests < 0;
@@ -112,6 +116,7 @@ bool TextPlace(const Area& area, const FileHeader& header, std::uint64_t& start,
 
 Failure OpenArea(std::string_view basePath, Area& area, std::chrono::milliseconds lockRetry) {
   const std::string base(platform::UsableName(basePath));
+  area.baseRead = false;
   area.headersName = base + ".shd";
   area.indexName = base + ".sid";
   area.dataName = base + ".sdt";
@@ -136,6 +141,7 @@ Failure OpenArea(std::string_view basePath, Area& area, std::chrono::millisecond
   FBPAGE_RETURN_IF_FAILED(platform::Check(Place::kReadBaseHeader, platform::ReadAt(area.headers, 0, bytes, got),
                                           area.headersName));
   const BaseError error = DecodeBaseHeader(std::string_view(bytes, got), area.base);
+  area.baseRead = error == BaseError::kNone;
   if (error != BaseError::kNone) return DamageAt(Place::kReadBaseHeader, kDamaged, area.headersName, BaseErrorText(error));
 
   area.buffer.resize(std::max<std::size_t>(kBufferSize, std::size_t{kWindowRecords} * IndexLayout::kSize));
@@ -201,12 +207,37 @@ Failure ReadEntry(Area& area, Entry& entry, bool& done) {
     entry.fileName = entry.heldName.view();
     entry.description = entry.heldDescription.view();
     entry.size = index.size;
+    entry.uploadTime = header.fixed.importedTime;
+    entry.downloads = header.fixed.downloads;
+    entry.heldUploader.Assign(header.uploader ? BeforeNul(*header.uploader) : std::string_view());
     entry.extendedText = {};
     if (header.body) FBPAGE_RETURN_IF_FAILED(ReadExtendedText(area, header, entry));
     done = false;
     return {};
   }
   done = true;
+  return {};
+}
+
+Failure LookAgain(Area& area, bool& changed) {
+  const auto look = [&changed](platform::InputFile& input, const std::string& name) {
+    if (input.file.fd < 0) return Failure{};
+    return platform::Check(Place::kRecheckInput, platform::LookAgain(input, changed), name);
+  };
+  FBPAGE_RETURN_IF_FAILED(look(area.headers, area.headersName));
+  FBPAGE_RETURN_IF_FAILED(look(area.index, area.indexName));
+  FBPAGE_RETURN_IF_FAILED(look(area.data, area.dataName));
+  if (area.headers.file.fd < 0) return {};
+  char bytes[BaseLayout::kSize];
+  std::size_t got = 0;
+  FBPAGE_RETURN_IF_FAILED(platform::Check(
+      Place::kRecheckBaseHeader, platform::ReadUpTo(area.headers, 0, bytes, sizeof bytes, got), area.headersName));
+  // A header that did not decode at the open was that read's failure.
+  BaseHeader now;
+  if (area.baseRead && (DecodeBaseHeader(std::string_view(bytes, got), now) != BaseError::kNone ||
+                        now.totalFiles != area.base.totalFiles || now.lastFile != area.base.lastFile)) {
+    changed = true;
+  }
   return {};
 }
 

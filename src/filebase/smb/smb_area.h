@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "filebase/file_order.h"
 #include "filebase/smb/smb_records.h"
 #include "filebase/smb/smb_text.h"
 #include "platform/failure.h"
@@ -33,6 +34,9 @@ struct Entry {
   std::string_view description;  // the last SMB_SUMMARY field, else empty; at most 255 bytes
   std::uint64_t size = 0;
   std::string_view extendedText;  // empty: none
+  std::uint32_t uploadTime = 0;    // 0: not known
+  std::uint32_t downloads = 0;
+  ShortText heldUploader;  // empty for an anonymous upload
   // Where a file read at its place keeps its name and description: its
   // text may be read into the buffer that held its header.
   ShortText heldName, heldDescription;
@@ -47,6 +51,7 @@ struct OrderSlot {
   std::uint32_t key;     // bytes 0-3, the first in the highest bits; 0 past the name's end
   std::uint32_t rest;    // where the rest lies in the kept names: a length byte, then the bytes
   std::uint32_t record;  // the record's place in .sid
+  std::uint32_t time;    // its upload time, for the newest first
   std::uint32_t header;  // its header's offset in .shd, as the record said when ordered: a hint only
 };
 
@@ -64,16 +69,19 @@ struct Area {
   platform::InputFile headers, index, data;
   std::uint64_t headersSize = 0, indexSize = 0, dataSize = 0;
   BaseHeader base;
+  bool baseRead = false;  // `base` decoded at the open
   std::uint32_t records = 0;  // whole .sid records read, at most total_files
   std::vector<OrderSlot> order;
   KeptNames names;
   std::size_t next = 0;
+  FileOrder sortBy = FileOrder::kBase;  // set before OpenArea
   std::vector<char> buffer;  // .sid records for the ordering, then one header record, then one text
 };
 
 // The slots of `order` sorted into the page's order: by folded index name,
-// ties in record order.
-void SortOrder(std::vector<OrderSlot>& order, const KeptNames& names);
+// ties in record order (kBase, kName); newest first, ties by name (kNewest);
+// or left in record order (kIndex).
+void SortOrder(std::vector<OrderSlot>& order, const KeptNames& names, FileOrder sortBy = FileOrder::kBase);
 
 // Keeps `folded` (at most 64 bytes) from its fifth byte on: where it lies.
 std::uint32_t KeepRest(KeptNames& names, std::string_view folded);
@@ -102,6 +110,12 @@ Failure OpenArea(std::string_view basePath, Area& area,
 // outside its file or not made as a file's is error 100, the reason naming
 // the offset.
 Failure ReadEntry(Area& area, Entry& entry, bool& done);
+
+// Sets `changed` when one of the area's open files is not what it was at
+// its open, or a read found it cut short, or the base header's file counts
+// differ from those read at the open; leaves it as it is otherwise. One
+// fstat per open file and one read of the base header; no lock is needed.
+Failure LookAgain(Area& area, bool& changed);
 
 // Closes the area's files, which ends the lock.
 Failure CloseArea(Area& area);

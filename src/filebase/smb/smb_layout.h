@@ -146,6 +146,8 @@ static_assert(HeaderLayout::kSize == HeaderLayout::kDataFieldsOffset + HeaderLay
 inline constexpr char kHeaderId[] = "SHD\x1a";
 inline constexpr std::uint16_t kFileType = 4;
 inline constexpr std::uint16_t kDeletedAttr = 0x0010;
+// The BBS keeps the uploader's name of an anonymous upload but never shows it.
+inline constexpr std::uint16_t kAnonymousAttr = 0x0020;
 
 // A data-field descriptor: one of `total_dfields` right after the fixed part.
 struct DataFieldLayout {
@@ -174,6 +176,7 @@ struct FieldLayout {
 static_assert(FieldLayout::kLengthOffset == FieldLayout::kTypeOffset + FieldLayout::kTypeWidth);
 static_assert(FieldLayout::kSize == FieldLayout::kLengthOffset + FieldLayout::kLengthWidth);
 
+inline constexpr std::uint16_t kSenderType = 0x00;   // the uploader's name
 inline constexpr std::uint16_t kSubjectType = 0x60;  // the full file name
 inline constexpr std::uint16_t kSummaryType = 0x61;  // the one-line description
 

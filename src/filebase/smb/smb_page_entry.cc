@@ -14,6 +14,9 @@ void ToPageEntry(const Entry& entry, PackedLines& lines, PageEntry& page) {
   page.sizeText = LongToText(static_cast<std::int64_t>(entry.size));
   page.description = WithoutDisplayCodes(entry.description);
   page.extended = PackTextLines(entry.extendedText, lines);
+  page.uploadTime = entry.uploadTime;
+  page.downloads = entry.downloads;
+  page.uploader = entry.heldUploader;
 }
 
 ExtendedLines PackTextLines(std::string_view text, PackedLines& lines) {

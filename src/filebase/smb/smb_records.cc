@@ -47,6 +47,7 @@ IndexRecord DecodeIndexRecord(const char* bytes) {
                 LittleEndian(bytes + L::kSizeExtOffset, L::kSizeExtWidth) << 32;
   record.headerOffset = Read32(bytes + L::kHeaderOffsetOffset);
   record.number = Read32(bytes + L::kNumberOffset);
+  record.time = Read32(bytes + L::kTimeOffset);
   const char* name = bytes + L::kNameOffset;
   const void* nul = std::memchr(name, '\0', kIndexNameMax);
   record.name = std::string_view(name, nul == nullptr ? kIndexNameMax : static_cast<const char*>(nul) - name);
@@ -61,6 +62,8 @@ HeaderError DecodeFixedPart(const char* bytes, FixedPart& fixed) {
   fixed.attr = Read16(bytes + L::kAttrOffset);
   fixed.dataOffset = Read32(bytes + L::kDataOffsetOffset);
   fixed.dataFields = Read16(bytes + L::kDataFieldsOffset);
+  fixed.importedTime = Read32(bytes + L::kImportedTimeOffset);
+  fixed.downloads = Read32(bytes + L::kDownloadsOffset);
   if (fixed.type != kFileType) return HeaderError::kBadType;
   if (fixed.length < L::kSize + std::size_t{fixed.dataFields} * DataFieldLayout::kSize) {
     return HeaderError::kBadLength;
@@ -113,6 +116,7 @@ HeaderError DecodeFileHeader(std::string_view record, FileHeader& header) {
     const std::string_view data = record.substr(at, length);
     if (type == kSubjectType) header.subject = data;
     if (type == kSummaryType) header.summary = data;
+    if (type == kSenderType && !header.fixed.anonymous()) header.uploader = data;
     at += length;
   }
   return HeaderError::kNone;

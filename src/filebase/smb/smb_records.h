@@ -31,6 +31,7 @@ struct IndexRecord {
   std::uint64_t size = 0;  // 48 bits
   std::uint32_t headerOffset = 0;
   std::uint32_t number = 0;  // 0: no file
+  std::uint32_t time = 0;    // the upload time, seconds since 1970 UTC, unsigned
   std::string_view name;     // into the decoded bytes: cut at its NUL, at most 64 bytes
 };
 
@@ -43,7 +44,10 @@ struct FixedPart {
   std::uint16_t attr = 0;
   std::uint32_t dataOffset = 0;
   std::uint16_t dataFields = 0;
+  std::uint32_t importedTime = 0;  // the upload time, seconds since 1970 UTC, unsigned
+  std::uint32_t downloads = 0;
   bool deleted() const { return (attr & kDeletedAttr) != 0; }
+  bool anonymous() const { return (attr & kAnonymousAttr) != 0; }
 };
 
 enum class HeaderError { kNone, kBadId, kBadType, kBadLength, kFieldPastLength };
@@ -66,6 +70,7 @@ struct FileHeader {
   std::optional<DataField> body;  // the extended description's field, if any
   std::optional<std::string_view> subject;  // the last of each, into the decoded bytes
   std::optional<std::string_view> summary;
+  std::optional<std::string_view> uploader;  // the last SENDER field; never one of an anonymous upload
 };
 
 // Decodes a whole header record: `record` holds at least the fixed part and

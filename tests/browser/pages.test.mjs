@@ -1,7 +1,8 @@
 // The example's pages in the modern layout, loaded in a headless Chromium
 // at a phone's and a desktop's size: no page scrolls sideways, text on the
-// phone is at least 14 CSS px, the FILE_ID.DIZ box keeps its columns, and
-// the index lists each area once with its count.
+// phone is at least 14 CSS px, the FILE_ID.DIZ box keeps its columns, text
+// stands out from the page in the light and the dark scheme, and the index
+// lists each area once with its count.
 //
 // FBPAGE_PAGES names the directory of the pages; CHROMIUM the browser, else
 // /usr/bin/chromium or chromium on PATH.
@@ -128,6 +129,44 @@ describe('on the phone', () => {
       await tab.close();
       assert.ok(small.body >= 14, `body text is ${small.body} px`);
       assert.deepEqual(small.found, []);
+    });
+  }
+});
+
+// The WCAG contrast ratio of two "rgb(r, g, b)" colours.
+function contrast(a, b) {
+  const luminance = (color) => {
+    const [r, g, bl] = color.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map((c) => {
+      const v = c / 255;
+      return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+describe('light and dark', () => {
+  for (const scheme of ['light', 'dark']) {
+    test(`uploads.htm reads in the ${scheme} scheme`, async () => {
+      const tab = await browser.newPage();
+      await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+      await tab.goto(pathToFileURL(path.join(pagesDir, 'uploads.htm')).href, { waitUntil: 'load' });
+      const colors = await tab.evaluate(() => {
+        const color = (selector, property) => getComputedStyle(document.querySelector(selector))[property];
+        return {
+          page: color('body', 'backgroundColor'),
+          text: color('body', 'color'),
+          muted: color('.size', 'color'),
+          link: color('li > a', 'color'),
+        };
+      });
+      await tab.close();
+      const isDark = contrast(colors.page, 'rgb(0, 0, 0)') < contrast(colors.page, 'rgb(255, 255, 255)');
+      assert.equal(isDark, scheme === 'dark', `the page is ${colors.page}`);
+      assert.ok(contrast(colors.text, colors.page) >= 7, `text ${colors.text} on ${colors.page}`);
+      assert.ok(contrast(colors.muted, colors.page) >= 4.5, `small print ${colors.muted} on ${colors.page}`);
+      assert.ok(contrast(colors.link, colors.page) >= 4.5, `links ${colors.link} on ${colors.page}`);
     });
   }
 });

@@ -110,6 +110,25 @@ TEST_F(WhatsNew, ColumnsShowTheUploadDownloadsAndUploaderButNeverAnAnonymousUplo
   EXPECT_TRUE(LinkLine("legacy.htm", "ARCHIVE1.ZIP").ends_with("     uploaded: <b>14 Nov 2023 22:13 UTC</b></pre>"));
 }
 
+// Times are unsigned 32 bits: past 2038 is a date, 0 is none.
+TEST_F(WhatsNew, DatesPast2038AndNoDateInBothFormats) {
+  Area("OLD", {{"LATE.ZIP", "1", "late", {}, false, 4000000000u}, {"NONE.ZIP", "1", "none", {}, false, 0}});
+  WriteSmbBase(BaseDir(), "CUR", BuildSmbBase({{.name = "late.zip", .size = 1, .uploadTime = 4294967295u},
+                                               {.name = "none.zip", .size = 1}}));
+  Configure({"OLD old.htm /dl/old/ Old", "CUR cur.htm /dl/cur/ Current"});
+  Settings("[pages]\ncolumns = date\n[json]\nfile = files.json\n");
+  RunOk();
+  EXPECT_TRUE(LinkLine("old.htm", "LATE.ZIP").ends_with("<b>1</b>     uploaded: <b>2096-10-02</b></pre>"));
+  EXPECT_TRUE(LinkLine("old.htm", "NONE.ZIP").ends_with("<b>1</b></pre>"));
+  EXPECT_TRUE(LinkLine("cur.htm", "late.zip").ends_with("<b>1</b>     uploaded: <b>2106-02-07</b></pre>"));
+  EXPECT_TRUE(LinkLine("cur.htm", "none.zip").ends_with("<b>1</b></pre>"));
+  const std::string json = Page("files.json");
+  EXPECT_NE(json.find("\"uploaded\": \"2096-10-02T07:06:40Z\""), std::string::npos);
+  EXPECT_NE(json.find("\"uploaded\": \"2106-02-07T06:28:15Z\""), std::string::npos);
+  EXPECT_NE(json.find("\"name\": \"NONE.ZIP\", \"url\": \"/dl/old/NONE.ZIP\", \"size\": 1, \"uploaded\": null"),
+            std::string::npos);
+}
+
 TEST_F(WhatsNew, OrderByNameNewestOrIndexForAllAreasOrOne) {
   Samples({"SHUFFLED shuffled.htm /dl/s Shuffled"});
   Area("SHUFFLED", {{"b.zip", "1", "b", {}, false, 300}, {"C.ZIP", "1", "c", {}, false, 100},

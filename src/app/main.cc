@@ -10,6 +10,7 @@
 #include "platform/exit_status.h"
 #include "platform/failure.h"
 #include "platform/interrupts.h"
+#include "platform/memory_reserve.h"
 #include "platform/process.h"
 #include "platform/publish.h"
 #include "platform/stack_guard.h"
@@ -31,6 +32,10 @@ int main(int argc, char** argv) try {
   // First, so that a signal from here on ends the run as the manual says.
   fbpage::platform::StartInterrupts();
   fbpage::platform::StartStackGuard();
+  if (!fbpage::platform::StartMemoryReserve()) {
+    fbpage::platform::ReportOutOfMemory(fbpage::platform::Place::kAllocateMemory, argv[0]);
+    return fbpage::platform::kOutOfMemory;
+  }
   fbpage::platform::FindJournalStreams();
   const fbpage::CommandLine line = fbpage::ReadCommandLine(argc, argv);
   if (line.request == fbpage::Request::kUsageError) {

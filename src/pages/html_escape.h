@@ -1,6 +1,6 @@
-// Putting texts from the file base into a page: HTML escaping (& < > " as
-// entities, CP437 bytes and control bytes as character references) and the
-// percent-encoding of a file name in a link. Each Put
+// Putting texts into a page: HTML escaping (& < > " as entities, CP437
+// bytes and control bytes as character references, or in UTF-8 for a page
+// that declares it) and the percent-encoding of a name in a link. Each Put
 // writes at `out` and gives the count of bytes written; it works in whole
 // groups, so it may change up to kPutSlack bytes past that count, and each
 // byte becomes at most kLongestForm bytes.

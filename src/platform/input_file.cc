@@ -134,7 +134,7 @@ IoStatus LookAgain(InputFile& input, bool& changed) {
 
 namespace {
 
-IoStatus ReadIt(InputFile& input, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got) {
+IoStatus ReadMappedOrNot(InputFile& input, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got) {
   got = 0;
   if (const int fault = InjectedFault(Operation::kRead, input.file.fd, {}); fault != 0) {
     errno = fault;
@@ -162,7 +162,7 @@ IoStatus ReadIt(InputFile& input, std::uint64_t position, char* buffer, std::siz
 }  // namespace
 
 IoStatus ReadUpTo(InputFile& input, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got) {
-  const IoStatus status = ReadIt(input, position, buffer, want, got);
+  const IoStatus status = ReadMappedOrNot(input, position, buffer, want, got);
   // Short of what the file held when it was seen before: it was cut since.
   const std::uint64_t seen = std::max(input.identity.size, input.mappedSize);
   if (status.ok() && got < want && position <= seen && seen - position >= want) input.cutShort = true;

@@ -15,7 +15,8 @@ using platform::Place;
 
 const Failure kClean{};
 const Failure kCutRecord{Place::kReadBaseIndex, IoStatus{platform::kShortRead, 0}, "A.sid", {}};
-const Failure kBadHeader{Place::kReadFileHeader, IoStatus{platform::kShortRead, 0}, "A.shd", "no file header at offset 32"};
+const Failure kBadHeader{Place::kReadFileHeader, IoStatus{platform::kShortRead, 0}, "A.shd",
+                         "no file header at offset 32"};
 const Failure kReadError{Place::kReadBaseIndex, IoStatus{platform::kShortRead, EIO}, "A.sid", {}};
 const Failure kMissingData{Place::kOpenDataFile, IoStatus{2, ENOENT}, "A.dat", {}};
 const Failure kPageFull{Place::kWriteAreaEntry, IoStatus{platform::kShortWrite, ENOSPC}, "a.htm", {}};

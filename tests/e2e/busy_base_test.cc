@@ -169,7 +169,9 @@ TEST_F(ChangedDuringARead, GivesTheNewestPageAndTheListingItsFilesOnce) {
   ASSERT_NE(listing.find("OLDER.ZIP"), std::string::npos);
 
   // The same base read by a run it did not change under.
-  for (const char* name : {"files.json", "new.htm", "area.htm"}) std::filesystem::remove(dir_ / ("www/" + std::string(name)));
+  for (const char* name : {"files.json", "new.htm", "area.htm"}) {
+    std::filesystem::remove(dir_ / ("www/" + std::string(name)));
+  }
   program_ = InstallProgram(dir_.path());
   const RunResult quiet = Run();
   ASSERT_EQ(quiet.exitStatus, 0) << quiet.out << quiet.err;

@@ -133,6 +133,8 @@ std::vector<std::string> TinyAreas() {
   return codes;
 }
 
+void PrintTo(const FileSizeCase& c, std::ostream* os) { *os << c.name; }
+
 class FileSizeLimit : public HostLimits, public ::testing::WithParamInterface<FileSizeCase> {};
 
 TEST_P(FileSizeLimit, FailsWithError27AtTheWriteAndKeepsTheOldPage) {
@@ -180,12 +182,24 @@ INSTANTIATE_TEST_SUITE_P(
 // complete with the same pages, or ended with error 12 by the failure rule.
 // Runs the system could not even load (the limit below what the dynamic
 // loader needs) change nothing and show nothing of the program.
-class MemoryLimits : public HostLimits {
+struct SettingsCase {
+  const char* name;
+  std::string ini;                     // fbpage.ini; empty: none
+  std::vector<std::string> moreFiles;  // what it adds to the pages
+  bool indexLast;                      // the index page is published last
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
+class MemoryLimits : public HostLimits, public ::testing::WithParamInterface<SettingsCase> {
  protected:
   void SetUp() override {
     Area("LEG", LegacyFiles(2000));
     WriteSmbBase(dir_ / "base", "CUR", CurrentFiles(2000));
+    if (!GetParam().ini.empty()) WriteWholeFile(dir_ / "fbpage.ini", GetParam().ini);
     pages_ = ConfigureWithOldPages({"LEG", "CUR"});
+    pages_.insert(pages_.end(), GetParam().moreFiles.begin(), GetParam().moreFiles.end());
+    WriteOldPages(pages_);
     const RunResult clean = Run();
     ASSERT_EQ(clean.exitStatus, 0) << clean.err;
     cleanOut_ = clean.out;
@@ -220,8 +234,10 @@ class MemoryLimits : public HostLimits {
     EXPECT_TRUE(run.err.starts_with("fbpage: ") && run.err.ends_with(": Cannot allocate memory\n") &&
                 run.err.find('\n') == run.err.size() - 1)
         << run.err;
-    EXPECT_TRUE(IsOld("index.htm"));
-    for (std::size_t i = 1; i < pages_.size(); ++i) {
+    if (GetParam().indexLast) {
+      EXPECT_TRUE(IsOld("index.htm"));
+    }
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
       EXPECT_TRUE(IsOld(pages_[i]) || Page(pages_[i]) == finished_[i]) << pages_[i];
     }
     return Outcome::kOutOfMemory;
@@ -255,18 +271,30 @@ std::vector<std::uint64_t> Steps(std::uint64_t from, std::uint64_t to, std::uint
   return steps;
 }
 
-TEST_F(MemoryLimits, AFailedAllocationEndsTheRunWithError12) {
+TEST_P(MemoryLimits, AFailedAllocationEndsTheRunWithError12) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no memory limit can be tried";
 #endif
-  const std::set<std::string> locations = Sweep(RLIMIT_AS, Steps(1024 * kKiB, 96 * 1024 * kKiB, 256 * kKiB));
+  const std::set<std::string> locations = Sweep(RLIMIT_AS, Steps(4 * 1024 * kKiB, 96 * 1024 * kKiB, 16 * kKiB));
   EXPECT_TRUE(locations.count("0A12:0262")) << "no run ran out of memory at an allocation";
 }
 
-TEST_F(MemoryLimits, AStackThatCannotGrowEndsTheRunWithError12) {
+TEST_P(MemoryLimits, AStackThatCannotGrowEndsTheRunWithError12) {
   const std::set<std::string> locations = Sweep(RLIMIT_STACK, Steps(8 * kKiB, 8 * 1024 * kKiB, 8 * kKiB));
   EXPECT_TRUE(locations.count("0A12:0276")) << "no run ran out of stack";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, MemoryLimits,
+    ::testing::Values(SettingsCase{"classic", "", {}, true},
+                      SettingsCase{"modern_with_newest_feed_and_json",
+                                   "[pages]\nlayout = modern\ncolumns = date, downloads, uploader\n"
+                                   "[new]\npage = new.htm\ndays = 36500\n"
+                                   "[feed]\nfile = feed.xml\nbase_url = https://bbs.example.org/files/\n"
+                                   "[json]\nfile = files.json\n",
+                                   {"new.htm", "feed.xml", "files.json"},
+                                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A run needs little stack whatever the names: one whose index names agree
 // in their first 60 bytes passes under a stack limit of 256 KiB, its page the

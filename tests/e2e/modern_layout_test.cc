@@ -6,11 +6,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "faulty_program.h"
+#include "text/text_file.h"
 
 namespace fbpage::testing {
 namespace {
@@ -166,6 +169,44 @@ TEST_F(ModernSite, AnUnchangedModernPageIsLeftAloneAndAChangedOneGetsItsNewTotal
   EXPECT_FALSE(Untouched(before[2], Look(dir_ / "www/small.htm")));
   EXPECT_EQ(Count(Page("index.htm"), "2,001 files, 1,999,005 bytes"), 1u);
   EXPECT_EQ(dir_.List("www").size(), 3u) << "no temporary file is left";
+}
+
+// The totals near the top of a large page are filled in by a write of their
+// own, after the page's chunks went out and before its close: a failure
+// there ends the run at the closing lines' place and keeps the old page.
+TEST_F(ModernSite, AFailureFillingInTheTotalsKeepsTheOldPage) {
+  Modern();
+  Area("LARGE", NumberedFiles(2000, "", [](std::size_t) { return std::vector<std::string>{}; }));
+  Configure({"LARGE large.htm /dl/large/ Large"});
+  ASSERT_EQ(Run().exitStatus, 0);
+  // Every chunk but the last is written whole on the way; the last goes at
+  // the close, after the totals. So the totals' write comes after
+  // size / chunk writes, when the last chunk is far from full.
+  const std::size_t size = Page("large.htm").size();
+  ASSERT_GT(size % kWriteChunkSize, 1024u);
+  ASSERT_LT(size % kWriteChunkSize, kWriteChunkSize - 1024);
+  const int chunks = static_cast<int>(size / kWriteChunkSize);
+  WriteWholeFile(dir_ / "www/large.htm", "old page");
+  WriteWholeFile(dir_ / "www/index.htm", "old index");
+  program_ = InstallProgram(dir_.path(), FaultyProgram());
+
+  const struct {
+    int write;
+    const char* location;
+  } rows[] = {
+      {chunks, "0B3E:0141"},      // the last chunk written on the way: a file's lines
+      {chunks + 1, "0B3E:01F3"},  // the totals near the top: the closing lines' place
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.location);
+    const RunResult run = RunProgram(program_, dir_.path(), {FaultArgument("write", "/large.htm", row.write, ENOSPC)});
+    EXPECT_EQ(run.exitStatus, 101);
+    EXPECT_TRUE(run.out.ends_with("processing area: LARGERuntime error 101 at " + std::string(row.location) + ".\r\n"))
+        << run.out;
+    EXPECT_EQ(Page("large.htm"), "old page");
+    EXPECT_EQ(Page("index.htm"), "old index");
+    EXPECT_EQ(dir_.List("www").size(), 2u) << "no temporary file is left";
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/exit_status.h"
 #include "platform/interrupts.h"
+#include "platform/memory_reserve.h"
 #include "platform/process.h"
 #include "platform/stack_guard.h"
 #include "text/program_directory.h"
@@ -23,6 +24,7 @@
 int main(int argc, char** argv) {
   fbpage::platform::StartInterrupts();
   fbpage::platform::StartStackGuard();
+  if (!fbpage::platform::StartMemoryReserve()) return fbpage::platform::kOutOfMemory;
   if (!fbpage::platform::OpenClosedStandardDescriptors()) return fbpage::platform::kNoStandardDescriptors;
   std::vector<fbpage::testing::PlannedFault> faults;
   std::chrono::milliseconds lockRetry = fbpage::platform::kLockRetryPeriod;

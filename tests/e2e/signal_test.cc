@@ -1,7 +1,9 @@
 // Runs stopped in the middle of an area and then interrupted: a break (SIGINT)
 // takes effect at the next console output, SIGTERM and SIGHUP at once. Either
 // way the run ends with 255, pages finished before stay published, the rest
-// keep their old bytes, and no temporary file is left.
+// keep their old bytes, and no temporary file is left. The test build of the
+// program stops itself at the second area's first page write, so the run is
+// caught there however busy the machine.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 
 #include "e2e_fixture.h"
+#include "faulty_program.h"
 
 namespace fbpage::testing {
 namespace {
@@ -19,8 +22,7 @@ const std::vector<std::string> kAreas = {"A1", "A2", "A3", "A4"};
 
 class Interrupted : public Site {
  protected:
-  // Four big areas, the second the biggest, so that a run takes long enough
-  // to be caught inside the second even on a busy machine.
+  // Four areas whose pages are each written in several pieces.
   static FileBaseBytes Files(int count) {
     std::vector<TestFile> files;
     for (int i = 0; i < count; ++i) {
@@ -33,8 +35,8 @@ class Interrupted : public Site {
   }
 
   void SetUp() override {
-    const FileBaseBytes bytes = Files(50000);
-    const FileBaseBytes second = Files(140000);  // about the most a 24-bit data offset reaches
+    const FileBaseBytes bytes = Files(2000);
+    const FileBaseBytes second = Files(3000);
     std::vector<std::string> lines;
     for (const std::string& code : kAreas) {
       WriteFileBase(dir_ / "base", code, code == kAreas[1] ? second : bytes);
@@ -45,6 +47,7 @@ class Interrupted : public Site {
     ASSERT_EQ(complete.exitStatus, 0) << complete.err;
     for (const std::string& code : kAreas) finished_.push_back(Page(code + ".htm"));
     WriteOld();
+    program_ = InstallProgram(dir_.path(), FaultyProgram());
   }
 
   void WriteOld() {
@@ -52,27 +55,22 @@ class Interrupted : public Site {
     for (const std::string& code : kAreas) WriteWholeFile(dir_ / ("www/" + code + ".htm"), "old " + code + "\r\n");
   }
 
-  // Starts the run and stops it while the second area's page is being
-  // written; returns the console text shown up to then.
+  // Starts the run, which stops itself while the second area's page is
+  // being written; returns the console text shown up to then.
   std::string StartAndStopInSecondArea() {
     const CapturePaths paths = MakeCapturePaths();
     outPath_ = paths.out;
     errPath_ = paths.err;
-    pid_ = StartProgram(program_, dir_.path(), outPath_, errPath_);
-    const std::string inSecond = std::string(kTitleLine) + "processing area: A1 .. done!\r\nprocessing area: A2";
-    for (;;) {
-      ::kill(pid_, SIGSTOP);
-      int status = 0;
-      if (::waitpid(pid_, &status, WUNTRACED) != pid_ || !WIFSTOPPED(status)) {
-        ADD_FAILURE() << "the run ended before it could be interrupted";
-        pid_ = -1;
-        return {};
-      }
-      const std::string shown = ReadWholeFile(outPath_);
-      if (shown == inSecond) return shown;
-      ::kill(pid_, SIGCONT);
-      ::usleep(500);
+    pid_ = StartProgram(program_, dir_.path(), outPath_, errPath_, {PauseArgument("write", "/A2.htm", 1)});
+    int status = 0;
+    if (::waitpid(pid_, &status, WUNTRACED) != pid_ || !WIFSTOPPED(status)) {
+      ADD_FAILURE() << "the run ended without coming to its stop";
+      pid_ = -1;
+      return {};
     }
+    const std::string shown = ReadWholeFile(outPath_);
+    EXPECT_EQ(shown, std::string(kTitleLine) + "processing area: A1 .. done!\r\nprocessing area: A2");
+    return shown;
   }
 
   RunResult Deliver(int signal) {

@@ -1,6 +1,7 @@
 #include "pages/modern_page.h"
 
 #include "pages/html_escape.h"
+#include "pages/line_in_place.h"
 #include "text/numbers.h"
 
 namespace fbpage {
@@ -87,21 +88,6 @@ std::string TotalsText(const AreaTotals& totals) {
 std::string ModernTotalsLine(const AreaTotals& totals) {
   return "<p class=\"totals\">" + TotalsText(totals) + "</p>";
 }
-
-// A line composed in place, every part whole (see pages/page_lines.cc).
-struct LineInPlace {
-  char* bytes;
-  std::size_t used = 0;
-
-  void Put(std::string_view text) {
-    CopyShort(bytes + used, text.data(), text.size());
-    used += text.size();
-  }
-  template <typename PutForm>
-  void Put(std::string_view text, PutForm put) {
-    used += put(bytes + used, text);
-  }
-};
 
 constexpr std::string_view kModernLinkStart = "<li><a href=\"";
 constexpr std::string_view kModernLinkNameEnd = "\">";

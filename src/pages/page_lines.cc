@@ -3,27 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pages/line_in_place.h"
 #include "text/numbers.h"
 
 namespace fbpage {
-namespace {
-
-// A line composed in place, every part whole. Texts are at most 255 bytes.
-struct LineInPlace {
-  char* bytes;
-  std::size_t used = 0;
-
-  void Put(std::string_view text) {
-    CopyShort(bytes + used, text.data(), text.size());
-    used += text.size();
-  }
-  template <typename PutForm>
-  void Put(std::string_view text, PutForm put) {
-    used += put(bytes + used, text);
-  }
-};
-
-}  // namespace
 
 std::size_t ComposeAreaTitleLine(char* space, const ShortText& areaTitle) {
   return ComposeParts(space, "<head><title>", areaTitle.view(), "</title></head>");

@@ -188,11 +188,16 @@ IoStatus OpenForReading(std::string_view name, File& file) {
   return OpenForReading(resolved, file);
 }
 
-IoStatus ReadSome(File file, char* buffer, std::size_t want, std::size_t& got) {
+namespace {
+
+// Reads until `want` bytes are in or the file ends, through `readMore`
+// (given the bytes had so far, it reads more as read() does), taking an
+// interrupted call again.
+template <typename ReadMore>
+IoStatus ReadLoop(std::size_t want, std::size_t& got, ReadMore readMore) {
   got = 0;
-  if (Injected(Operation::kRead, file.fd)) return StatusFromErrno(Operation::kRead, {});
   while (got < want) {
-    const ssize_t n = ::read(file.fd, buffer + got, want - got);
+    const ssize_t n = readMore(got);
     if (n < 0) {
       if (errno == EINTR) continue;
       return StatusFromErrno(Operation::kRead, {});
@@ -201,6 +206,32 @@ IoStatus ReadSome(File file, char* buffer, std::size_t want, std::size_t& got) {
     got += static_cast<std::size_t>(n);
   }
   return {};
+}
+
+// Writes until all `count` bytes are out, through `writeMore` (given the
+// bytes put so far, it writes more as write() does); a write that puts
+// nothing is kShortWrite.
+template <typename WriteMore>
+IoStatus WriteLoop(std::size_t count, WriteMore writeMore) {
+  std::size_t put = 0;
+  while (put < count) {
+    const ssize_t n = writeMore(put);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return StatusFromErrno(Operation::kWrite, {});
+    }
+    if (n == 0) return IoStatus{kShortWrite, 0};
+    put += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+}  // namespace
+
+IoStatus ReadSome(File file, char* buffer, std::size_t want, std::size_t& got) {
+  got = 0;
+  if (Injected(Operation::kRead, file.fd)) return StatusFromErrno(Operation::kRead, {});
+  return ReadLoop(want, got, [&](std::size_t had) { return ::read(file.fd, buffer + had, want - had); });
 }
 
 IoStatus ReadAt(File file, std::uint64_t position, char* buffer, std::size_t want) {
@@ -213,16 +244,13 @@ IoStatus ReadAt(File file, std::uint64_t position, char* buffer, std::size_t wan
 IoStatus ReadUpToAt(File file, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got) {
   got = 0;
   if (Injected(Operation::kRead, file.fd)) return StatusFromErrno(Operation::kRead, {});
-  while (got < want) {
-    const ssize_t n = ::pread(file.fd, buffer + got, want - got, static_cast<off_t>(position + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return StatusFromErrno(Operation::kRead, {});
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return {};
+  return PreadUpTo(file.fd, position, buffer, want, got);
+}
+
+IoStatus PreadUpTo(int fd, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got) {
+  return ReadLoop(want, got, [&](std::size_t had) {
+    return ::pread(fd, buffer + had, want - had, static_cast<off_t>(position + had));
+  });
 }
 
 IoStatus FileSize(File file, std::uint64_t& size) {
@@ -233,33 +261,15 @@ IoStatus FileSize(File file, std::uint64_t& size) {
 }
 
 IoStatus WriteAll(File file, const char* bytes, std::size_t count) {
-  std::size_t put = 0;
   if (Injected(Operation::kWrite, file.fd)) return StatusFromErrno(Operation::kWrite, {});
-  while (put < count) {
-    const ssize_t n = ::write(file.fd, bytes + put, count - put);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return StatusFromErrno(Operation::kWrite, {});
-    }
-    if (n == 0) return IoStatus{kShortWrite, 0};
-    put += static_cast<std::size_t>(n);
-  }
-  return {};
+  return WriteLoop(count, [&](std::size_t put) { return ::write(file.fd, bytes + put, count - put); });
 }
 
 IoStatus WriteAllAt(File file, std::uint64_t position, const char* bytes, std::size_t count) {
-  std::size_t put = 0;
   if (Injected(Operation::kWrite, file.fd)) return StatusFromErrno(Operation::kWrite, {});
-  while (put < count) {
-    const ssize_t n = ::pwrite(file.fd, bytes + put, count - put, static_cast<off_t>(position + put));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return StatusFromErrno(Operation::kWrite, {});
-    }
-    if (n == 0) return IoStatus{kShortWrite, 0};
-    put += static_cast<std::size_t>(n);
-  }
-  return {};
+  return WriteLoop(count, [&](std::size_t put) {
+    return ::pwrite(file.fd, bytes + put, count - put, static_cast<off_t>(position + put));
+  });
 }
 
 IoStatus Close(File& file) {

@@ -91,6 +91,9 @@ IoStatus ReadAt(File file, std::uint64_t position, char* buffer, std::size_t wan
 // Reads up to `want` bytes at `position`; `got` < `want` only where the file
 // ends first (0 at or past its end).
 IoStatus ReadUpToAt(File file, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got);
+// The same on a descriptor, without asking the test build's fault seam: for
+// a reader that asked it already for this read.
+IoStatus PreadUpTo(int fd, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got);
 
 IoStatus FileSize(File file, std::uint64_t& size);
 

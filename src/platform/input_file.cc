@@ -64,20 +64,6 @@ bool InstallGuard() {
   return true;
 }
 
-IoStatus PreadUpTo(int fd, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got) {
-  got = 0;
-  while (got < want) {
-    const ssize_t n = ::pread(fd, buffer + got, want - got, static_cast<off_t>(position + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return StatusFromErrno(Operation::kRead, {});
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
 void Unmap(InputFile& input) {
   if (input.mapped != nullptr) ::munmap(const_cast<char*>(input.mapped), input.mappedSize);
   input.mapped = nullptr;

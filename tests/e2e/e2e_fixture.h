@@ -111,10 +111,10 @@ inline std::string ExpectWellFormedAreaPage(const std::string& page, const std::
   return lines[at + 1];
 }
 
-// Runs the program on the first processor the test may use alone, then
-// gives the test back its processors.
-inline RunResult RunOnOneProcessor(const std::string& program, const std::string& directory,
-                                   const std::vector<std::string>& arguments = {}) {
+// Runs `run` (which starts the program) on the first processor the test
+// may use alone, then gives the test back its processors.
+template <typename Run>
+RunResult OnOneProcessor(Run run) {
   cpu_set_t all;
   CPU_ZERO(&all);
   EXPECT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
@@ -127,9 +127,15 @@ inline RunResult RunOnOneProcessor(const std::string& program, const std::string
     }
   }
   EXPECT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-  RunResult run = RunProgram(program, directory, arguments);
+  RunResult result = run();
   EXPECT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
-  return run;
+  return result;
+}
+
+// Runs the program to its end on one processor.
+inline RunResult RunOnOneProcessor(const std::string& program, const std::string& directory,
+                                   const std::vector<std::string>& arguments = {}) {
+  return OnOneProcessor([&] { return RunProgram(program, directory, arguments); });
 }
 
 class Site : public ::testing::Test {

@@ -83,25 +83,12 @@ class HostLimits : public Site {
   // Runs under the limits, on one processor, so that the run's memory is
   // that of one thread.
   RunResult RunLimited(const std::vector<std::pair<int, std::uint64_t>>& limits) {
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    EXPECT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-      if (CPU_ISSET(cpu, &all)) {
-        CPU_SET(cpu, &one);
-        break;
-      }
-    }
-    EXPECT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
     StartOptions options;
     options.limits = limits;
     const CapturePaths paths = MakeCapturePaths();
-    RunResult run = WaitProgram(StartProgram(program_, dir_.path(), paths.out, paths.err, {}, options), paths.out,
-                                paths.err);
-    EXPECT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
-    return run;
+    return OnOneProcessor([&] {
+      return WaitProgram(StartProgram(program_, dir_.path(), paths.out, paths.err, {}, options), paths.out, paths.err);
+    });
   }
 
   std::vector<std::string> Temporaries() {

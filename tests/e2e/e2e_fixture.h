@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,25 @@ inline std::string ExpectWellFormedAreaPage(const std::string& page, const std::
   EXPECT_EQ(lines[at + 3], "</body>");
   for (const std::string& line : lines) EXPECT_TRUE(IsPlainAscii(line)) << line;
   return lines[at + 1];
+}
+
+// What shows whether a page was left alone: its inode, modification time
+// and mode.
+struct Seen {
+  ino_t inode = 0;
+  timespec mtime{};
+  mode_t mode = 0;
+};
+
+inline Seen Look(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return {info.st_ino, info.st_mtim, info.st_mode};
+}
+
+inline bool Untouched(const Seen& before, const Seen& after) {
+  return before.inode == after.inode && before.mtime.tv_sec == after.mtime.tv_sec &&
+         before.mtime.tv_nsec == after.mtime.tv_nsec && before.mode == after.mode;
 }
 
 // Runs `run` (which starts the program) on the first processor the test

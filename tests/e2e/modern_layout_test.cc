@@ -36,22 +36,6 @@ std::string ClassicTotalBytes(const std::string& page) {
   return page.substr(from, page.find("</b>", from) - from);
 }
 
-struct Seen {
-  ino_t inode = 0;
-  timespec mtime{};
-};
-
-Seen Look(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return {info.st_ino, info.st_mtim};
-}
-
-bool Untouched(const Seen& before, const Seen& after) {
-  return before.inode == after.inode && before.mtime.tv_sec == after.mtime.tv_sec &&
-         before.mtime.tv_nsec == after.mtime.tv_nsec;
-}
-
 class ModernSite : public Site {
  protected:
   void Settings(const std::string& text) { WriteWholeFile(dir_ / "fbpage.ini", text); }

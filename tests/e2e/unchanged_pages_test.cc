@@ -19,23 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Seen {
-  ino_t inode = 0;
-  timespec mtime{};
-  mode_t mode = 0;
-};
-
-Seen Look(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return {info.st_ino, info.st_mtim, info.st_mode};
-}
-
-bool Untouched(const Seen& before, const Seen& after) {
-  return before.inode == after.inode && before.mtime.tv_sec == after.mtime.tv_sec &&
-         before.mtime.tv_nsec == after.mtime.tv_nsec && before.mode == after.mode;
-}
-
 // A page of three chunks and more, so a difference can lie past the first.
 class UnchangedPages : public Site {
  protected:

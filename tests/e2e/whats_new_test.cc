@@ -281,17 +281,6 @@ for area in listing["areas"]:
     print("%s %s %d" % (area["code"], area["missing"], len(area["files"])))
 )";
 
-struct Seen {
-  ino_t inode = 0;
-  timespec mtime{};
-};
-
-Seen Look(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return {info.st_ino, info.st_mtim};
-}
-
 TEST_F(WhatsNew, FeedAndListingAreSoundAndLeftAloneWhenNothingChanged) {
   Samples({"GONE gone.htm /dl/gone/ Not there"});
   Settings(

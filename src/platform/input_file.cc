@@ -162,6 +162,11 @@ void Prefetch(const InputFile& input, std::uint64_t position, std::size_t count)
   const std::uint64_t end = std::min<std::uint64_t>(input.mappedSize, position + std::min(count, kMost));
   // A prefetch never faults, even on a page the file no longer holds.
   for (std::uint64_t at = position; at < end; at += kLine) __builtin_prefetch(input.mapped + at, 0, 1);
+  // GCC counts a prefetch as no effect at all: a function that only
+  // prefetches, once not inlined, is one whose calls it drops, and with it
+  // every caller that does nothing else. This empty statement is an effect
+  // it keeps, so every call prefetches wherever it is compiled.
+  asm volatile("");
 }
 
 IoStatus ReadAt(InputFile& input, std::uint64_t position, char* buffer, std::size_t want) {

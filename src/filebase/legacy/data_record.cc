@@ -25,8 +25,12 @@ DataRecord DecodeDataRecord(const char* bytes) {
 UploadRecord DecodeUploadRecord(const char* bytes) {
   UploadRecord record;
   if (!MarksAnonymous(bytes[DataLayout::kMarkerOffset])) {
-    const std::string_view field(bytes + DataLayout::kUploaderOffset, kUploaderRead);
-    record.uploader.Assign(field.substr(0, field.find_first_of(std::string_view("\x03\r\n", 3))));
+    // The name ends at its first ETX, CR or LF. A plain scan: a search for
+    // any of three bytes costs a call a byte, on every file of the area.
+    const char* name = bytes + DataLayout::kUploaderOffset;
+    std::size_t length = 0;
+    while (length < kUploaderRead && name[length] != kEtx && name[length] != '\r' && name[length] != '\n') ++length;
+    record.uploader.Assign(std::string_view(name, length));
   }
   // At most five digits: the count of a 16-bit counter, up to 65535.
   for (std::size_t i = 0; i < DataLayout::kDownloadsWidth; ++i) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pages/cp437.h"
+#include "pages/utf8_text.h"
 #include "text/byte_groups.h"
 #include "text/characters.h"
 
@@ -52,11 +53,6 @@ ByteForms HtmlForms() {
   return forms;
 }
 
-constexpr bool StaysInHref(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("-._~!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
 // Percent-encoded unless it stays; of those that stay only & has an entity.
 ByteForms HrefForms() {
   constexpr char kHex[] = "0123456789ABCDEF";
@@ -69,30 +65,14 @@ ByteForms HrefForms() {
   return forms;
 }
 
-// A code point below 0x10000 as UTF-8: one to three bytes.
-std::string_view Utf8Of(std::uint16_t point, char* bytes) {
-  if (point < 0x80) {
-    bytes[0] = static_cast<char>(point);
-    return {bytes, 1};
-  }
-  if (point < 0x800) {
-    bytes[0] = static_cast<char>(0xC0 | (point >> 6));
-    bytes[1] = static_cast<char>(0x80 | (point & 0x3F));
-    return {bytes, 2};
-  }
-  bytes[0] = static_cast<char>(0xE0 | (point >> 12));
-  bytes[1] = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-  bytes[2] = static_cast<char>(0x80 | (point & 0x3F));
-  return {bytes, 3};
-}
-
 // As HtmlForms, with each CP437 character in UTF-8 in place of its reference.
 ByteForms Utf8Forms() {
   ByteForms forms = HtmlForms();
   for (unsigned c = 1; c < 256; ++c) {
     if ((c < 0x20 && c != '\t') || c >= 0x7F) {
       char bytes[3];
-      SetForm(forms, static_cast<unsigned char>(c), Utf8Of(Cp437CodePoint(static_cast<unsigned char>(c)), bytes));
+      const std::size_t length = PutUtf8(bytes, Cp437CodePoint(static_cast<unsigned char>(c)));
+      SetForm(forms, static_cast<unsigned char>(c), std::string_view(bytes, length));
     }
   }
   return forms;

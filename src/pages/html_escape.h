@@ -26,6 +26,13 @@ std::size_t PutHtmlUtf8(char* out, std::string_view text);
 // when it is well-formed UTF-8, else read as CP437 like a file base text;
 // & < > " as entities and control bytes as their CP437 characters either way.
 std::size_t PutSysopText(char* out, std::string_view text);
+// True for the bytes a link keeps as they are: A-Z a-z 0-9 - . _ ~ ! $ & '
+// ( ) * + , ; = : @. Every other byte of a name in a link is %XX.
+constexpr bool StaysInHref(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("-._~!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
 // Every byte outside A-Z a-z 0-9 - . _ ~ ! $ & ' ( ) * + , ; = : @ as %XX,
 // then HTML-escaped (only & of those needs it).
 std::size_t PutHrefName(char* out, std::string_view fileName);

@@ -1,12 +1,9 @@
 #include "pages/url.h"
 
+#include "pages/html_escape.h"
+
 namespace fbpage {
 namespace {
-
-bool IsUnreservedOrSub(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("-._~!$&'()*+,;=:@").find(c) != std::string_view::npos;
-}
 
 // The parts of a URL reference (RFC 3986, appendix B); a part that is not
 // there is empty and not `has...`.
@@ -85,7 +82,7 @@ std::string RemoveDotSegments(std::string_view input) {
 void AppendPercentEncoded(std::string& out, std::string_view name) {
   constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : name) {
-    if (IsUnreservedOrSub(c)) {
+    if (StaysInHref(static_cast<unsigned char>(c))) {
       out += c;
     } else {
       const auto byte = static_cast<unsigned char>(c);

@@ -6,17 +6,25 @@
 
 namespace fbpage {
 
-void AppendUtf8(std::string& out, std::uint32_t codePoint) {
+std::size_t PutUtf8(char* bytes, std::uint32_t codePoint) {
   if (codePoint < 0x80) {
-    out += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    out += static_cast<char>(0xC0 | (codePoint >> 6));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (codePoint >> 12));
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    bytes[0] = static_cast<char>(codePoint);
+    return 1;
   }
+  if (codePoint < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | (codePoint >> 6));
+    bytes[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 2;
+  }
+  bytes[0] = static_cast<char>(0xE0 | (codePoint >> 12));
+  bytes[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+  bytes[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
+  return 3;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t codePoint) {
+  char bytes[3];
+  out.append(bytes, PutUtf8(bytes, codePoint));
 }
 
 void AppendCp437AsUtf8(std::string& out, std::string_view text) {

@@ -3,13 +3,17 @@
 // are kept when they are UTF-8 already and read as CP437 otherwise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace fbpage {
 
-// Appends the UTF-8 bytes of `codePoint` (at most U+FFFF here).
+// Writes the UTF-8 bytes of `codePoint` (at most U+FFFF here) at `bytes`
+// and gives their count: one to three.
+std::size_t PutUtf8(char* bytes, std::uint32_t codePoint);
+// Appends the same bytes to `out`.
 void AppendUtf8(std::string& out, std::uint32_t codePoint);
 
 // Appends `text`, a file base text, as UTF-8: a TAB stays a TAB, NUL is

@@ -56,6 +56,10 @@ std::int64_t Nanoseconds(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
+}
+
 std::int64_t DirectoryModified(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 ? Nanoseconds(info.st_mtim) : 0;
@@ -162,7 +166,7 @@ IoStatus OpenRegular(FileName& name, File& file, FileIdentity* identity) {
     }
     name.isFile = name.isFile || known;
     if (known && identity != nullptr) {
-      *identity = {static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
+      *identity = IdentityOf(info);
     }
   }
   NoteOpened(fd, name.asked);
@@ -257,6 +261,13 @@ IoStatus FileSize(File file, std::uint64_t& size) {
   struct stat info;
   if (Injected(Operation::kPosition, file.fd) || ::fstat(file.fd, &info) != 0) return StatusFromErrno(Operation::kPosition, {});
   size = static_cast<std::uint64_t>(info.st_size);
+  return {};
+}
+
+IoStatus IdentifyFile(File file, FileIdentity& identity) {
+  struct stat info;
+  if (Injected(Operation::kPosition, file.fd) || ::fstat(file.fd, &info) != 0) return StatusFromErrno(Operation::kPosition, {});
+  identity = IdentityOf(info);
   return {};
 }
 

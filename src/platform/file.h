@@ -96,6 +96,8 @@ IoStatus ReadUpToAt(File file, std::uint64_t position, char* buffer, std::size_t
 IoStatus PreadUpTo(int fd, std::uint64_t position, char* buffer, std::size_t want, std::size_t& got);
 
 IoStatus FileSize(File file, std::uint64_t& size);
+// The file's size, modification and change time as they are now.
+IoStatus IdentifyFile(File file, FileIdentity& identity);
 
 // Writes all bytes; a write that puts fewer is kShortWrite.
 IoStatus WriteAll(File file, const char* bytes, std::size_t count);

@@ -82,10 +82,6 @@ void MapAtFirstRead(InputFile& input) {
   input.mappedSize = static_cast<std::uint64_t>(info.st_size);
 }
 
-std::int64_t Nanoseconds(const struct timespec& time) {
-  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
 }  // namespace
 
 IoStatus OpenInput(FileName& name, InputFile& input) {
@@ -98,16 +94,7 @@ IoStatus OpenInput(std::string_view name, InputFile& input) {
   return OpenInput(resolved, input);
 }
 
-IoStatus Identify(InputFile& input) {
-  struct stat info;
-  if (const int fault = InjectedFault(Operation::kPosition, input.file.fd, {}); fault != 0) {
-    errno = fault;
-    return StatusFromErrno(Operation::kPosition, {});
-  }
-  if (::fstat(input.file.fd, &info) != 0) return StatusFromErrno(Operation::kPosition, {});
-  input.identity = {static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
-  return {};
-}
+IoStatus Identify(InputFile& input) { return IdentifyFile(input.file, input.identity); }
 
 IoStatus LookAgain(InputFile& input, bool& changed) {
   const FileIdentity before = input.identity;
